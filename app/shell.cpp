@@ -1,0 +1,33 @@
+// The message line and the spool-file removal.
+#include "app/shell.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+
+namespace bt {
+
+Window Back_win;
+Window* Bkwnp = &Back_win;
+Window Editor_win;
+
+void msg_line(const std::string& text) {
+  if (!Bkwnp->shown) return;  // never draw into a window that is not there
+  Bkwnp->att = Msg_att;
+  Bkwnp->csr_x = 0;
+  Bkwnp->csr_y = Msg_row;
+  wn_cleol(Bkwnp);
+  wn_plst(-1, Msg_row, text.c_str(), Bkwnp);
+}
+
+void del_print_buff() {
+  File f;
+  // A link planted under the name is removed as well, never followed.
+  if (!f.open(Spool_file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW) && errno != ELOOP) return;
+  f.close();
+  fs_remove(Spool_file);
+}
+
+}  // namespace bt

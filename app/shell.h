@@ -1,0 +1,25 @@
+// The application shell's services that the rest of the program calls back into: the two
+// windows, the message line and the removal of the spool file.
+#pragma once
+#include <string>
+
+#include "platform/window.h"
+
+namespace bt {
+
+extern Window Back_win;   // the whole screen; row 24 is the message line
+extern Window* Bkwnp;     // points at Back_win
+extern Window Editor_win; // the viewer
+
+constexpr const char* Fkey_line = "F1 Opens. F2 Saves. F3 Prints. ESC Quits.";
+constexpr const char* Spool_file = "p.buf";
+constexpr int Msg_row = 24;
+constexpr uint8_t Msg_att = 0x70;
+
+// Shows text centred on the message line, replacing what stood there; a text longer than the
+// line is cut at its right edge.
+void msg_line(const std::string& text);
+// Removes the spool file "p.buf" when it exists.
+void del_print_buff();
+
+}  // namespace bt

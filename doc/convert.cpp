@@ -1,0 +1,88 @@
+// File-to-hex conversion: 13 bytes a line, at most 5999 lines.
+#include "doc/convert.h"
+
+#include <cstring>
+
+#include "app/shell.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace bt {
+
+namespace {
+
+constexpr const char* Too_large = "Warning: File is too large and will not completely display or save.";
+constexpr int Too_large_wait_ms = 15000;
+constexpr int Ctrl_z = 26;
+
+void too_large() {
+  tone(2048, 40);
+  msg_line(Too_large);
+  delay(Too_large_wait_ms);
+  Trunc = 1;
+}
+
+}  // namespace
+
+void itoh(int16_t value, char* out) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const unsigned v = value < 0 ? 0u : static_cast<unsigned>(value) & 0xFFu;
+  out[0] = Digits[v / 16];
+  out[1] = Digits[v % 16];
+  out[2] = '\0';
+}
+
+int16_t read_file(Editor_rec* editor) {
+  int16_t result = 1;
+  Trunc = 0;
+  editor->lines = editor->line = editor->col = 0;
+  editor->bytes = 0;
+  int stored = 0;
+  if (editor->text.size() < static_cast<size_t>(Text_entries)) return result;  // no line store
+
+  Byte_reader in;
+  if (in.open(editor->name)) {
+    int c = in.getc();
+    // The test looks at the byte that would begin a line: the conversion ends at a line start
+    // where the file has ended or holds a byte 26.
+    while (c != -1 && c != Ctrl_z) {
+      if (stored >= Max_lines) {
+        result = 0;
+        too_large();
+        break;
+      }
+      std::unique_ptr<Hex_line> block = alloc_line();
+      if (!block) {
+        result = 0;
+        too_large();
+        break;
+      }
+      char* t = block->data();
+      char chars[Bytes_per_line];
+      for (int k = 0; k < Bytes_per_line; ++k) {
+        itoh(static_cast<int16_t>(c), t + 3 * k);
+        if (k < Bytes_per_line - 1) t[3 * k + 2] = ',';
+        chars[k] = c < 32 ? '.' : static_cast<char>(c);
+        c = in.getc();
+      }
+      t[38] = t[39] = ' ';
+      editor->bytes += Bytes_per_line;
+      std::memcpy(t + 40, chars, Bytes_per_line);
+      if (c != -1 && c != Ctrl_z) t[53] = t[54] = ' ';
+      editor->text[static_cast<size_t>(stored++)] = std::move(block);
+    }
+    in.close();
+  }
+  // The empty document holds one empty line; when even that block cannot be had, the document
+  // holds none and counts as not loaded, so nothing reads a line that is not there.
+  if (stored == 0) {
+    if (auto block = alloc_line()) {
+      editor->text[0] = std::move(block);
+      stored = 1;
+    }
+  }
+  editor->lines = static_cast<int16_t>(stored);
+  return result;
+}
+
+}  // namespace bt

@@ -1,0 +1,71 @@
+// Real and virtual time, the kit clock, tone and delay.
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/event.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace bt {
+
+namespace {
+
+class Real_clock : public Clock {
+ public:
+  int64_t now_ms() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+  void sleep_ms(int ms) override {
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+  }
+};
+
+std::unique_ptr<Clock>& clock_slot() {
+  static std::unique_ptr<Clock> c = std::make_unique<Real_clock>();
+  return c;
+}
+
+int Divisor = 0;
+int64_t Clock_start_ms = 0;
+
+}  // namespace
+
+Clock& clk() { return *clock_slot(); }
+void set_clock(std::unique_ptr<Clock> c) { clock_slot() = std::move(c); }
+
+void init_clock(int divisor) {
+  Divisor = divisor > 0 ? divisor : 65536;
+  Clock_start_ms = clk().now_ms();
+}
+
+void end_clock() { Divisor = 0; }
+bool clock_running() { return Divisor != 0; }
+
+int64_t clock_ticks() {
+  if (!clock_running()) return 0;
+  return (clk().now_ms() - Clock_start_ms) * 1193182 / (static_cast<int64_t>(Divisor) * 1000);
+}
+
+void tone(int hz, int ticks) {
+  if (!clock_running() || hz <= 18 || ticks <= 0) return;
+  term().bell();
+}
+
+void delay(int ms) {
+  // What was written before the delay is on the screen while it lasts.
+  term().present(Screen);
+  // Slices keep a termination signal or a resize from waiting for the end of a long delay.
+  while (ms > 0) {
+    const int slice = std::min(ms, 50);
+    clk().sleep_ms(slice);
+    ms -= slice;
+    poll_signals();
+  }
+}
+
+}  // namespace bt

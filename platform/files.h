@@ -1,0 +1,126 @@
+// File services: every file and device operation of the program passes through here.
+// A failure is classified by its errno and the operation; a device error is handed to the
+// critical-error handler before the operation fails, as DOS did with its critical errors.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bt {
+
+enum class Fop { open, create, read, write, close, remove, rename, list, stat, flush };
+
+// What a file is, for the classification: ENXIO on a device means "drive not ready", on a
+// regular file it is an ordinary failure; ENOSPC on a printer is "printer out of paper".
+enum class Fkind { file, device, printer };
+
+// Bit 15 of the device word: the error is not a disk error.
+constexpr unsigned Dev_not_disk = 0x8000;
+
+// The critical-error code (0 to 15) for a device error, or -1 for an ordinary failure.
+//   EROFS                                               0  write protect
+//   ENOMEDIUM, ENOTCONN, ESHUTDOWN; ENXIO, ENODEV on a device or FIFO
+//                                                       2  drive not ready
+//   EBADMSG, EUCLEAN                                    4  data error (CRC)
+//   EMEDIUMTYPE                                         7  unknown media type
+//   ENOSPC while writing to a printer                   9  printer out of paper
+//   EIO or EPIPE while writing, flushing or closing, or on a printer
+//                                                      10  Check device
+//   EIO while reading a file or listing a directory    11  read fault
+//   ETIMEDOUT, EREMOTEIO, ECOMM, EPROTO, ESTALE; EIO on any other operation (open, create,
+//   remove, rename, stat): the device failed without saying how
+//                                                      12  general failure
+// Everything else (ENOENT, EACCES, EISDIR, ENOSPC and EDQUOT on files, EFBIG, ...) is ordinary:
+// a full disk was never a device error, only a short write.
+int device_error_code(int err, Fop op, Fkind kind);
+
+// The critical-error handler: takes the device word and the error code and returns the failure
+// code with which the operation is abandoned. It may end the program instead of returning.
+// The device word's low byte is always 0 (there are no drive numbers); bit 15 is set for a
+// device or printer, clear for a file.
+using Crit_handler = int (*)(unsigned devword, unsigned code);
+void set_crit_handler(Crit_handler h);
+
+// Test seam: called before every operation with its kind and path; a nonzero result is the errno
+// with which the operation then fails (as if the system had reported it).
+using Fault_fn = std::function<int(Fop op, const std::string& path)>;
+void set_fault(Fault_fn f);
+
+// Classifies a failure that already happened: for a device error calls the handler. Restores
+// errno to err afterwards, so that the caller's ordinary failure handling sees it.
+void report_failure(int err, Fop op, Fkind kind);
+
+// An open file descriptor with checked operations.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept;
+  File& operator=(File&& o) noexcept;
+
+  // open(2) with O_CLOEXEC added. kind is the file's role; a path that is a character device
+  // or FIFO is classified as a device at least.
+  bool open(const std::string& path, int flags, mode_t mode = 0666, Fkind kind = Fkind::file);
+  // -1 on failure (classified), 0 at the end, else the bytes read.
+  ssize_t read(void* buf, size_t n);
+  // Writes all n bytes; false on any failure (classified).
+  bool write_all(const void* buf, size_t n);
+  // One write(2) for non-blocking devices: returns -1 with errno EAGAIN unclassified when the
+  // device would block; other failures are classified.
+  ssize_t write_some(const void* buf, size_t n);
+  // Forces what was written out to the device (fsync), so that an error the file system would
+  // only find later is seen now; false on failure (classified).
+  bool sync();
+  // Closes and reports a failure of the close (classified as a write).
+  bool close();
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  Fkind kind() const { return kind_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  Fkind kind_ = Fkind::file;
+  std::string path_;
+};
+
+// A buffered byte reader over a File, for the conversion.
+class Byte_reader {
+ public:
+  // Tests shrink this so that small files cross buffer boundaries.
+  static size_t Buffer_size;
+  // Opens for reading without blocking on a FIFO that has no writer.
+  bool open(const std::string& path);
+  // The next byte (0 to 255), or -1 at the end and after a failure, and every time after that.
+  int getc();
+  bool close();
+
+ private:
+  File f_;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0, len_ = 0;
+  bool done_ = false;
+};
+
+bool fs_remove(const std::string& path);
+// rename(2): replaces an existing file of the new name in one step.
+bool fs_rename(const std::string& from, const std::string& to);
+// True when the path names something that can be opened for reading.
+bool fs_readable(const std::string& path);
+// True when a file of that name exists and the user may not write to it (a read-only file);
+// false when it does not exist or may be written.
+bool fs_write_refused(const std::string& path);
+
+struct Dir_entry {
+  std::string name;
+  bool is_dir = false;
+};
+// Lists a directory (without "." and ".."); false when it cannot be read (failure classified).
+bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out);
+
+}  // namespace bt

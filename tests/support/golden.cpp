@@ -1,0 +1,175 @@
+// Test helpers.
+#include "tests/support/golden.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/shell.h"
+#include "app/zido9.h"
+#include "doc/editor.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "platform/spooler.h"
+#include "platform/window.h"
+#include "view/display.h"
+#include "view/highlight.h"
+
+namespace bt::test {
+
+char att_letter(uint8_t att) {
+  switch (att) {
+    case 0x4F: return 'R';
+    case 0x70: return 'g';
+    case 0x1E: return 'b';
+    case 0x34: return 'h';
+    case 0x07: return '.';
+    default: return '?';
+  }
+}
+
+namespace {
+char char_letter(uint8_t ch) {
+  switch (ch) {
+    case 0x00: return ' ';
+    case 0xC4: return '-';
+    case 0xB3: return '|';
+    case 0xDA: case 0xBF: case 0xC0: case 0xD9: return '+';
+    default: return ch >= 32 && ch < 127 ? static_cast<char>(ch) : '~';
+  }
+}
+
+template <typename F>
+std::string block(const Screen_mem& s, int x0, int y0, int x1, int y1, F f) {
+  std::string out;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) out += f(s.at(x, y));
+    out += '\n';
+  }
+  return out;
+}
+}  // namespace
+
+std::string screen_chars(const Screen_mem& s, int x0, int y0, int x1, int y1) {
+  return block(s, x0, y0, x1, y1, [](const Cell& c) { return char_letter(c.ch); });
+}
+
+std::string screen_atts(const Screen_mem& s, int x0, int y0, int x1, int y1) {
+  return block(s, x0, y0, x1, y1, [](const Cell& c) { return att_letter(c.att); });
+}
+
+std::string row_text(const Screen_mem& s, int y) {
+  std::string r = screen_chars(s, 0, y, Scr_cols - 1, y);
+  r.pop_back();
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+int count_att(const Screen_mem& s, uint8_t att, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += s.at(x, y).att == att;
+  return n;
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_bytes(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0 || std::filesystem::is_symlink(path); }
+
+Temp_dir::Temp_dir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "bytaram-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+  path = tmpl;
+}
+
+Temp_dir::~Temp_dir() {
+  std::error_code ec;
+  // Tests may leave directories without permissions behind; give them back before removing.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
+  std::filesystem::remove_all(path, ec);
+}
+
+std::string Temp_dir::file(const std::string& name, const std::string& content) const {
+  const std::string p = path + "/" + name;
+  write_bytes(p, content);
+  return p;
+}
+
+Cwd_guard::Cwd_guard(const std::string& dir) : saved(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir);
+}
+
+Cwd_guard::~Cwd_guard() {
+  std::error_code ec;
+  std::filesystem::current_path(saved, ec);
+}
+
+void reset_program_state() {
+  end_printer(&Print);
+  Screen = Screen_mem{};
+  Back_win = Window{};
+  Editor_win = Window{};
+  Bkwnp = &Back_win;
+  destroy_edit(&Editor);
+  Editor = Editor_rec{};
+  Path.clear();
+  Filename.clear();
+  Fullname.clear();
+  Trunc = 0;
+  Hl_x = Hl_y = 0;
+  Hl_ch = 0;
+  Hl_first = 1;
+  Stack_ptr = 0;
+  Event = Event_rec{};
+  set_idle_func(nullptr);
+  set_crit_handler(nullptr);
+  set_fault(nullptr);
+  simulate_terminate_signal(0);
+  end_clock();
+  Doc_alloc_fail_after = -1;
+  Byte_reader::Buffer_size = 16384;
+}
+
+void App_test::SetUp() {
+  reset_program_state();
+  term_ = install_headless(&clock_);
+  set_exit_throws(true);
+  cwd_ = std::make_unique<Cwd_guard>(dir_.path);
+}
+
+void App_test::TearDown() {
+  cwd_.reset();
+  reset_program_state();
+}
+
+int App_test::run(const std::vector<std::string>& args, const std::vector<int>& keys) {
+  term_->keys.assign(keys.begin(), keys.end());
+  std::vector<std::string> store{"bytaram"};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return zido9_main(static_cast<int>(store.size()), argv.data());
+}
+
+}  // namespace bt::test

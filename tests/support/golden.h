@@ -1,0 +1,66 @@
+// Test helpers: screen memory as golden text, temporary directories, and a fixture that runs
+// the program in process on the headless terminal.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "platform/terminal_headless.h"
+
+namespace bt::test {
+
+// A letter per attribute, so that a wrong colour shows in a diff like a wrong character:
+// R 4F (white on red), g 70 (black on grey), b 1E (yellow on blue), h 34 (red on cyan),
+// . 07 (the blank screen), ? anything else.
+char att_letter(uint8_t att);
+// Rows y0..y1 and columns x0..x1 (inclusive) as text, one line per row: printable ASCII as
+// itself, the box-drawing bytes as + - |, the byte 0 as a blank, anything else as ~.
+std::string screen_chars(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1, int y1 = Scr_rows - 1);
+std::string screen_atts(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1, int y1 = Scr_rows - 1);
+// One row's characters with trailing blanks removed.
+std::string row_text(const Screen_mem& s, int y);
+// The cells of a rectangle that have the attribute.
+int count_att(const Screen_mem& s, uint8_t att, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1, int y1 = Scr_rows - 1);
+
+std::string read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::string& data);
+bool exists(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+struct Temp_dir {
+  Temp_dir();
+  ~Temp_dir();
+  Temp_dir(const Temp_dir&) = delete;
+  Temp_dir& operator=(const Temp_dir&) = delete;
+  std::string file(const std::string& name, const std::string& content) const;  // returns its path
+  std::string path;
+};
+
+// Changes the current directory for the life of the object.
+struct Cwd_guard {
+  explicit Cwd_guard(const std::string& dir);
+  ~Cwd_guard();
+  std::string saved;
+};
+
+// Puts back every global of the program as it is when the process starts.
+void reset_program_state();
+
+// In-process runs of the program on the headless terminal with virtual time, in a temporary
+// current directory.
+class App_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Runs the program with the arguments (without argv[0]); the keys are delivered in order.
+  int run(const std::vector<std::string>& args, const std::vector<int>& keys);
+
+  Headless_terminal* term_ = nullptr;
+  Virtual_clock* clock_ = nullptr;
+  Temp_dir dir_;
+  std::unique_ptr<Cwd_guard> cwd_;
+};
+
+}  // namespace bt::test

@@ -1,0 +1,97 @@
+// Drawing the document into the viewer window: text rows on request, then the status row, the
+// highlight and the cursor on every call.
+#include "view/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "view/highlight.h"
+
+namespace bt {
+
+std::array<char, 192> Edit_st{};
+
+namespace {
+constexpr int Compose_cols = 54;  // visual columns composed of a line
+constexpr const char* Status_fmt = "%5d lines   Line:%-5d Col:%-5d char:%-5d%7d bytes";
+constexpr const char* Status_cut_fmt = "%5s lines   Line:%-5d Col:%-5d char:%-5d%7s bytes";
+constexpr const char* Unknown_count = "?  ";
+
+int tab_width(int v, int tab_size) {
+  const int t = tab_size > 0 ? tab_size : 1;
+  return t - v % t;
+}
+}  // namespace
+
+void make_edit_st(const char* text, char* out, int16_t tab_size) {
+  int v = 0;
+  size_t o = 0;
+  constexpr size_t Room = 192 - 1;
+  for (const char* p = text; *p != '\0' && v < Compose_cols; ++p) {
+    if (*p == '\t') {
+      const int n = tab_width(v, tab_size);
+      for (int i = 0; i < n && o < Room; ++i) out[o++] = ' ';
+      v += n;
+    } else if (o < Room) {
+      out[o++] = *p;
+      ++v;
+    }
+  }
+  out[o] = '\0';
+}
+
+int16_t editor_xpos(Editor_rec* editor) {
+  const char* t = line_text(editor, editor->line);
+  int v = 0;
+  // Positions past the end of the text count one column each; the block is zero-filled.
+  for (int i = 0; i < editor->col && i < Line_size; ++i) v += t[i] == '\t' ? tab_width(v, editor->tab_size) : 1;
+  return static_cast<int16_t>(v);
+}
+
+void display(Editor_rec* editor, int16_t mode, Window* win) {
+  if (mode != 8) return;
+  const int rows = editor->max_row - editor->min_row;
+  int i = 0;
+  for (; i < rows && editor->top_line + i < editor->lines; ++i) {
+    Edit_st.fill('\0');
+    make_edit_st(line_text(editor, editor->top_line + i), Edit_st.data(), editor->tab_size);
+    win->csr_x = 0;
+    win->csr_y = static_cast<int16_t>(i + 1);
+    const size_t len = std::strlen(Edit_st.data());
+    const size_t from = std::min(len, static_cast<size_t>(std::max<int16_t>(0, editor->left_col)));
+    wn_st_qty(Edit_st.data() + from, editor->width, win);
+    wn_cleol(win);
+  }
+  for (; i < rows; ++i) {
+    win->csr_x = 0;
+    win->csr_y = static_cast<int16_t>(i + 1);
+    wn_cleol(win);
+  }
+}
+
+void display_editor(Editor_rec* editor, Window* win) {
+  if (!doc_loaded(editor)) return;
+  display(editor, editor->redraw, win);
+  editor->redraw = 0;
+
+  const bool pushed = Stack_ptr < static_cast<int>(Stack.size());
+  if (pushed) Stack[static_cast<size_t>(Stack_ptr++)] = win->att;
+  const uint8_t own_att = win->att;
+  win->att = static_cast<uint8_t>(editor->status_att & 0xFF);
+  win->csr_x = win->csr_y = 0;
+  const int x = editor_xpos(editor);
+  const int c = x - editor->left_col;
+  if (Trunc == 0)
+    wn_printf(win, Status_fmt, editor->lines, editor->line + 1, x + 1, x / 3 + 1, static_cast<int>(editor->bytes));
+  else
+    wn_printf(win, Status_cut_fmt, Unknown_count, editor->line + 1, x + 1, x / 3 + 1, Unknown_count);
+  wn_cleol(win);
+  win->att = pushed ? static_cast<uint8_t>(Stack[static_cast<size_t>(--Stack_ptr)] & 0xFF) : own_att;
+
+  highlight(editor);
+  win->csr_x = static_cast<int16_t>(c);
+  win->csr_y = static_cast<int16_t>(editor->line - editor->top_line + 1);
+  pl_csr(win);
+}
+
+}  // namespace bt

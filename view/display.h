@@ -1,0 +1,19 @@
+// Line rendering and the status row of the viewer window, and the column model.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "doc/editor.h"
+#include "platform/window.h"
+
+namespace bt {
+
+// The visual form of one line while it is drawn (tabs expanded, NUL-terminated).
+extern std::array<char, 192> Edit_st;
+
+void display_editor(Editor_rec* editor, Window* win);
+void display(Editor_rec* editor, int16_t mode, Window* win);
+void make_edit_st(const char* text, char* out, int16_t tab_size);
+int16_t editor_xpos(Editor_rec* editor);
+
+}  // namespace bt

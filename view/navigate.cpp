@@ -1,0 +1,177 @@
+// Cursor movement over the hex part of the dump, vertical scrolling, and the trimming of the
+// line the cursor leaves vertically.
+#include "view/navigate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/event.h"
+#include "platform/keys.h"
+#include "view/display.h"
+
+namespace bt {
+
+namespace {
+constexpr int16_t Last_hex_col = 37;  // the second digit of the 13th byte
+constexpr int Walk_cols = 54;
+
+int16_t rows_of(const Editor_rec* e) { return static_cast<int16_t>(e->max_row - e->min_row); }
+
+int char_width(char ch, int v, int tab_size) {
+  if (ch != '\t') return 1;
+  const int t = tab_size > 0 ? tab_size : 1;
+  return t - v % t;
+}
+
+// Steps shared by move_up and move_down: the column to keep, and the trim of the line left.
+int16_t begin_vertical(Editor_rec* e, const Window* win) {
+  strip_str(line_text(e, e->line));
+  return static_cast<int16_t>(win->csr_x - e->min_col);
+}
+
+void end_vertical(Editor_rec* e, int16_t vcol) {
+  e->col = std::clamp<int16_t>(vis_to_phys(vcol, e), 0, Last_hex_col);
+}
+}  // namespace
+
+void strip_str(char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = '\0';
+}
+
+int16_t vis_to_phys(int16_t vcol, Editor_rec* editor) {
+  const int target = editor->left_col + vcol;
+  if (vcol == 0) return editor->left_col;
+  const char* t = line_text(editor, editor->line);
+  int v = 0, count = 0;
+  for (const char* p = t; *p != '\0' && v < Walk_cols; ++p) {
+    v += char_width(*p, v, editor->tab_size);
+    ++count;
+    if (v >= target) return static_cast<int16_t>(count);
+  }
+  return static_cast<int16_t>(count + (target - v));
+}
+
+int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
+  const int16_t rows = rows_of(editor);
+  const int16_t vcol = begin_vertical(editor, win);
+  int16_t result = 0;
+  switch (key) {
+    case KEY_UP_PC:
+      if (editor->line > 0) {
+        --editor->line;
+        if (editor->top_line > editor->line) {
+          --editor->top_line;
+          result = 8;
+        }
+      }
+      break;
+    case KEY_PGUP:
+      if (editor->top_line - rows > 0) {
+        editor->top_line = static_cast<int16_t>(editor->top_line - rows);
+        editor->line = static_cast<int16_t>(editor->line - rows);
+      } else {
+        editor->line = editor->top_line = 0;
+      }
+      result = 8;
+      break;
+    case KEY_CTRL_PGUP:
+      editor->line = editor->top_line = 0;
+      result = 8;
+      break;
+    default:
+      break;
+  }
+  end_vertical(editor, vcol);
+  return result;
+}
+
+int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
+  const int16_t rows = rows_of(editor);
+  const int16_t vcol = begin_vertical(editor, win);
+  const int n = editor->lines;
+  int16_t result = 0;
+  auto to_end = [&] {
+    editor->top_line = static_cast<int16_t>(n >= rows ? n - rows : 0);
+    editor->line = static_cast<int16_t>(n - 1);
+    result = 8;
+  };
+  switch (key) {
+    case KEY_DOWN_PC:
+      if (editor->line < n - 1 && editor->line < editor->top_line + rows - 1) {
+        ++editor->line;
+      } else if (editor->top_line + rows < n) {
+        ++editor->line;
+        ++editor->top_line;
+        result = 8;
+      }
+      break;
+    case KEY_PGDN:
+      if (editor->top_line + 2 * rows < n) {
+        editor->top_line = static_cast<int16_t>(editor->top_line + rows);
+        editor->line = static_cast<int16_t>(editor->line + rows);
+        result = 8;
+      } else {
+        to_end();
+      }
+      break;
+    case KEY_CTRL_PGDN:
+      to_end();
+      break;
+    default:
+      break;
+  }
+  end_vertical(editor, vcol);
+  return result;
+}
+
+void move_left(Editor_rec* editor) {
+  if (editor->col > 0) --editor->col;
+}
+
+void move_right(Editor_rec* editor) {
+  if (editor->col < Last_hex_col) ++editor->col;
+}
+
+void check_cstart(Editor_rec* editor) {
+  const int w = editor->max_col - editor->min_col + 1;
+  const int x = editor_xpos(editor);
+  if (x - editor->left_col > w) {
+    editor->left_col = static_cast<int16_t>(x - w);
+    editor->redraw = 8;
+  } else if (editor->left_col > x) {
+    editor->left_col = static_cast<int16_t>(x);
+    editor->redraw = 8;
+  }
+}
+
+void editor_event(Editor_rec* editor, Window* win) {
+  if (!doc_loaded(editor)) return;  // no document after a failed re-creation: nothing to move or draw
+  if (Event.type == 0) {
+    const int16_t rows = rows_of(editor);
+    switch (Event.key) {
+      case KEY_HOME_PC: editor->col = 0; break;
+      case KEY_UP_PC:
+      case KEY_PGUP:
+      case KEY_CTRL_PGUP: editor->redraw = move_up(editor, win, Event.key); break;
+      case KEY_LEFT_PC: move_left(editor); break;
+      case KEY_RIGHT_PC: move_right(editor); break;
+      case KEY_END_PC: editor->col = Last_hex_col; break;
+      case KEY_DOWN_PC:
+      case KEY_PGDN:
+      case KEY_CTRL_PGDN: editor->redraw = move_down(editor, win, Event.key); break;
+      case KEY_CTRL_END:
+        editor->line = static_cast<int16_t>(std::min<int>(editor->top_line + rows, editor->lines) - 1);
+        break;
+      case KEY_CTRL_HOME:
+        editor->line = editor->top_line;
+        editor->col = 0;
+        break;
+      default: break;
+    }
+  }
+  check_cstart(editor);
+  display_editor(editor, win);
+}
+
+}  // namespace bt

@@ -1,0 +1,19 @@
+// Cursor navigation and scrolling: applies one event to the viewer and redraws.
+#pragma once
+#include <cstdint>
+
+#include "doc/editor.h"
+#include "platform/window.h"
+
+namespace bt {
+
+void editor_event(Editor_rec* editor, Window* win);
+int16_t move_up(Editor_rec* editor, Window* win, int16_t key);
+int16_t move_down(Editor_rec* editor, Window* win, int16_t key);
+void move_left(Editor_rec* editor);
+void move_right(Editor_rec* editor);
+void check_cstart(Editor_rec* editor);
+int16_t vis_to_phys(int16_t vcol, Editor_rec* editor);
+void strip_str(char* text);
+
+}  // namespace bt
