@@ -11,6 +11,7 @@
 
 #include "app/shell.h"
 #include "app/zido9.h"
+#include "doc/convert.h"
 #include "doc/editor.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -148,6 +149,34 @@ void reset_program_state() {
   end_clock();
   Doc_alloc_fail_after = -1;
   Byte_reader::Buffer_size = 16384;
+}
+
+void make_windows() {
+  wn_create(0, 0, 79, 24, 0, 1, &Back_win);
+  Back_win.att = Back_win.bdr_att = 0x4F;
+  Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
+  wn_set(&Back_win);
+  msg_line(Fkey_line);
+  wn_create(10, 2, 70, 22, 1, 1, &Editor_win);
+  Editor_win.att = Editor_win.bdr_att = 0x1E;
+}
+
+void load_and_show(const std::string& path) {
+  ASSERT_EQ(create_edit(&Editor, &Editor_win), 1);
+  Editor.name = path;
+  read_file(&Editor);
+  Editor_win.title = "t";
+  wn_set(&Editor_win);
+  display_editor(&Editor, &Editor_win);
+}
+
+std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n, int start) {
+  std::string data(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    data[i] = static_cast<char>((start + i) & 0xFF);
+    if (i % 13 == 0 && data[i] == 26) data[i] = 27;
+  }
+  return dir.file(name, data);
 }
 
 void App_test::SetUp() {

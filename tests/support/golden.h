@@ -48,6 +48,14 @@ struct Cwd_guard {
 // Puts back every global of the program as it is when the process starts.
 void reset_program_state();
 
+// The background and viewer windows as the start-up draws them, without a document.
+void make_windows();
+// Creates the document, converts the file into it and draws it, as the start-up does.
+void load_and_show(const std::string& path);
+// A file of n bytes counting start, start + 1, ... (mod 256), written into dir; a byte 26 that
+// would begin a line (and end the conversion) is written as 27. Returns its path.
+std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n, int start = 0);
+
 // In-process runs of the program on the headless terminal with virtual time, in a temporary
 // current directory.
 class App_test : public ::testing::Test {
