@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 namespace bt {
 
@@ -18,7 +21,8 @@ int injected(Fop op, const std::string& path) { return Fault ? Fault(op, path) :
 
 bool is_device_path(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISBLK(st.st_mode));
+  return ::stat(path.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 bool fail(int err, Fop op, Fkind kind) {
@@ -34,16 +38,24 @@ int device_error_code(int err, Fop op, Fkind kind) {
   const bool writing = op == Fop::write || op == Fop::flush || op == Fop::close;
   switch (err) {
     case EROFS: return 0;
-    case ENOMEDIUM: case ENOTCONN: case ESHUTDOWN: return 2;
-    case ENXIO: case ENODEV: return device ? 2 : -1;
-    case EBADMSG: case EUCLEAN: return 4;
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ESHUTDOWN: return 2;
+    case ENXIO:
+    case ENODEV: return device ? 2 : -1;
+    case EBADMSG:
+    case EUCLEAN: return 4;
     case EMEDIUMTYPE: return 7;
     case ENOSPC: return printer && writing ? 9 : -1;
     case EPIPE: return writing || printer ? 10 : -1;
     case EIO:
       if (writing || printer) return 10;
       return op == Fop::read || op == Fop::list ? 11 : 12;
-    case ETIMEDOUT: case EREMOTEIO: case ECOMM: case EPROTO: case ESTALE: return 12;
+    case ETIMEDOUT:
+    case EREMOTEIO:
+    case ECOMM:
+    case EPROTO:
+    case ESTALE: return 12;
     default: return -1;
   }
 }
@@ -159,8 +171,7 @@ bool Byte_reader::open(const std::string& path) {
   return true;
 }
 
-int Byte_reader::getc() {
-  if (pos_ < len_) return buf_[pos_++];
+int Byte_reader::refill() {
   if (done_ || !f_.is_open()) return -1;
   const ssize_t r = f_.read(buf_.data(), buf_.size());
   if (r <= 0) {
@@ -181,6 +192,26 @@ bool fs_remove(const std::string& path) {
   if (const int err = injected(Fop::remove, path)) return fail(err, Fop::remove, Fkind::file);
   if (::unlink(path.c_str()) != 0) return fail(errno, Fop::remove, Fkind::file);
   return true;
+}
+
+namespace {
+std::vector<std::string>& unfinished() {
+  static std::vector<std::string> names;
+  static const bool registered = [] {
+    // Registered after the list exists, so it runs while the list still does.
+    return std::atexit([] {
+             for (const std::string& n : unfinished()) ::unlink(n.c_str());
+           }) == 0;
+  }();
+  (void)registered;
+  return names;
+}
+}  // namespace
+
+void fs_unfinished(const std::string& path, bool on) {
+  auto& names = unfinished();
+  std::erase(names, path);
+  if (on) names.push_back(path);
 }
 
 bool fs_rename(const std::string& from, const std::string& to) {
@@ -205,10 +236,11 @@ bool fs_write_refused(const std::string& path) {
 bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out) {
   out.clear();
   if (const int err = injected(Fop::list, path)) return fail(err, Fop::list, Fkind::file);
-  DIR* d = ::opendir(path.empty() ? "." : path.c_str());
+  // Closed on every path, also when memory runs out while the entries are added.
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(path.empty() ? "." : path.c_str()), ::closedir);
   if (!d) return fail(errno, Fop::list, Fkind::file);
   errno = 0;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     Dir_entry de{name, false};
@@ -220,9 +252,10 @@ bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out) {
       de.is_dir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     out.push_back(std::move(de));
+    errno = 0;
   }
   const int err = errno;
-  ::closedir(d);
+  d.reset();
   if (err != 0) return fail(err, Fop::list, Fkind::file);
   return true;
 }

@@ -97,10 +97,12 @@ class Byte_reader {
   // Opens for reading without blocking on a FIFO that has no writer.
   bool open(const std::string& path);
   // The next byte (0 to 255), or -1 at the end and after a failure, and every time after that.
-  int getc();
+  // The conversion calls it for every byte, so the buffered case stays inline.
+  int getc() { return pos_ < len_ ? buf_[pos_++] : refill(); }
   bool close();
 
  private:
+  int refill();
   File f_;
   std::vector<uint8_t> buf_;
   size_t pos_ = 0, len_ = 0;
@@ -108,6 +110,10 @@ class Byte_reader {
 };
 
 bool fs_remove(const std::string& path);
+// Marks a file that is being written under a temporary name (on) or is done with (off). Files
+// still marked when the process exits are removed without a word: the program may end from
+// inside a failed write (the A answer of the critical-error prompt).
+void fs_unfinished(const std::string& path, bool on);
 // rename(2): replaces an existing file of the new name in one step.
 bool fs_rename(const std::string& from, const std::string& to);
 // True when the path names something that can be opened for reading.

@@ -1,0 +1,25 @@
+// The hex file export (F2): the shown document written as text lines to NAME.HEX in the
+// current directory.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "doc/editor.h"
+
+namespace bt {
+
+constexpr const char* Hex_ext = ".HEX";
+constexpr const char* Saved_as = " has been saved as ";
+constexpr const char* Saved_tail = ". F1 Opens. F3 Prints. ESC Exits.";
+
+// Filename up to its first '.', then ".HEX".
+std::string hex_name(const std::string& filename);
+
+// Writes every line of the document as it stands, each followed by CR LF, then one byte 26, to
+// hex_name(Filename) in the current directory, replacing a file of that name. The file is
+// written under a temporary name beside it and takes the name only when all of it was written,
+// so a save that fails leaves an earlier NAME.HEX as it was. message receives the report of
+// the saving in every case. 1 when saved, 0 when not.
+int16_t write_file(Editor_rec* editor, std::string& message);
+
+}  // namespace bt

@@ -1,0 +1,370 @@
+// The critical-error prompt: its texts, each answer, and the device errors that lead to it from
+// the commands, injected and for real.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/critical.h"
+#include "app/shell.h"
+#include "doc/editor.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/printer_ports.h"
+#include "platform/process.h"
+#include "platform/spooler.h"
+#include "platform/video.h"
+#include "platform/window.h"
+#include "tests/support/devices.h"
+#include "tests/support/golden.h"
+
+namespace bt::test {
+namespace {
+
+const std::string Not_saved = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
+
+std::string prompt_for(const std::string& text) { return text + "   T)ry again.   A)bort program."; }
+
+// The message line as the program would show the text: centred, the rest blank.
+std::string centred(const std::string& text) {
+  std::string row(80, ' ');
+  row.replace((80 - text.size()) / 2, text.size(), text);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// Keeps the message line of every screen presented, so that a prompt replaced afterwards is seen.
+class Recording_terminal : public Headless_terminal {
+ public:
+  void present(const Screen_mem& scr) override {
+    Headless_terminal::present(scr);
+    const std::string row = row_text(scr, 24);
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  std::vector<std::string> rows;
+};
+
+class Critical : public App_test {
+ protected:
+  void SetUp() override {
+    App_test::SetUp();
+    auto t = std::make_unique<Recording_terminal>();
+    rec_ = t.get();
+    term_ = rec_;
+    set_terminal(std::move(t));
+  }
+  void TearDown() override {
+    set_console_fds(-1, -1);
+    App_test::TearDown();
+    set_port_source(nullptr);
+  }
+
+  // The screen as the program sets it up: the background with its message line, clock running,
+  // the handler installed.
+  void start_screen() {
+    ASSERT_EQ(init_video(80, 25), 1);
+    init_clock(13107);
+    set_crit_handler(handler);
+    ASSERT_EQ(wn_create(0, 0, 79, 24, 0, 1, &Back_win), 0);
+    Back_win.att = 0x4F;
+    Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
+    wn_set(&Back_win);
+    ASSERT_EQ(wn_create(10, 2, 70, 22, 1, 1, &Editor_win), 0);
+    wn_set(&Editor_win);
+    msg_line(Fkey_line);
+  }
+
+  // A printout running on a printer that is a plain file, with its spool file "p.buf".
+  void start_printout() {
+    auto ports = std::make_unique<Scripted_ports>();
+    ports->targets[0] = dir_.path + "/printer";
+    set_port_source(std::move(ports));
+    scan_ports();
+    ASSERT_NE(init_printer("LPT1", "p.buf", 65536, 65536, &Print), 0);
+    print_printf(&Print, "%s", std::string(10000, 'x').c_str());
+    ASSERT_TRUE(exists("p.buf"));
+  }
+
+  bool printing() const { return Print.st != nullptr; }
+
+  Recording_terminal* rec_ = nullptr;
+};
+
+TEST(ErrorText, SixteenTextsAndAGeneralFailureBeyondThem) {
+  const char* want[16] = {
+      "write protect",      "unknown unit", "drive not ready",    "unknown command",  "data error (CRC)",
+      "bad request",        "seek error",   "unknown media type", "sector not found", "printer out of paper",
+      "Check device",       "read fault",   "general failure",    "reserved",         "reserved",
+      "invalid disk change"};
+  for (unsigned c = 0; c < 16; ++c) EXPECT_STREQ(error_text(c), want[c]) << c;
+  for (unsigned c : {16u, 99u, 255u, 0x1234u, ~0u}) EXPECT_STREQ(error_text(c), "general failure") << c;
+}
+
+TEST_F(Critical, PromptShowsTheTextOfEachCodeCentredAndWaitsForOneKey) {
+  start_screen();
+  for (unsigned code = 0; code < 18; ++code) {
+    term_->keys = {'x'};
+    EXPECT_EQ(handler(0, code), 'x');
+    const std::string prompt = prompt_for(error_text(code));
+    EXPECT_EQ(row_text(term_->last, 24), centred(prompt)) << code;  // presented while it waited
+    EXPECT_EQ(screen_atts(Screen, 0, 24, 79, 24), std::string(80, 'g') + "\n");
+  }
+  EXPECT_EQ(row_text(term_->last, 24), centred("general failure   T)ry again.   A)bort program."));
+  // The handler takes the low byte of what it is given as the code.
+  term_->keys = {'x'};
+  handler(0, 0x100 + 2);
+  EXPECT_EQ(row_text(term_->last, 24), centred(prompt_for("drive not ready")));
+  EXPECT_EQ(term_->exhausted, 0);
+}
+
+TEST_F(Critical, AnswersTryAndOtherKeys) {
+  struct Case {
+    int key;
+    int result;
+    bool ends_printout;  // T: the printout is ended, "p.buf" removed, the function-key line shown
+  };
+  const Case cases[] = {
+      {'T', 1, true},     {'t', 1, true},       {'X', 'X', false},
+      {KEY_F1, 0, false}, {KEY_ESC, 27, false}, {KEY_CTRL_C, 3, false},
+  };
+  start_screen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    start_printout();
+    term_->keys = {c.key};
+    EXPECT_EQ(handler(Dev_not_disk, 9), c.result);
+    EXPECT_EQ(row_text(Screen, 24),
+              centred(c.ends_printout ? Fkey_line : prompt_for("printer out of paper")));
+    EXPECT_EQ(printing(), !c.ends_printout);
+    EXPECT_EQ(exists("p.buf"), !c.ends_printout);
+    EXPECT_EQ(term_->keys.size(), 0u);
+    end_printer(&Print);
+    del_print_buff();
+  }
+  EXPECT_EQ(term_->closes, 0);
+}
+
+TEST_F(Critical, AbortTakesTheProgramDownInOrderAndExitsWithZero) {
+  for (int key : {'A', 'a'}) {
+    SCOPED_TRACE(key);
+    reset_program_state();
+    term_->keys = {key};
+    start_screen();
+    start_printout();
+    const int closes = term_->closes;
+    // What stands when the spool file is removed: everything before it in the shutdown is done.
+    bool seen = false;
+    set_fault([&](Fop op, const std::string& path) {
+      if (op == Fop::remove && path == "p.buf") {
+        seen = true;
+        EXPECT_FALSE(Editor_win.created);
+        EXPECT_FALSE(Back_win.created);
+        EXPECT_FALSE(clock_running());
+        EXPECT_FALSE(term_->opened);
+        EXPECT_FALSE(printing());
+      }
+      return 0;
+    });
+    try {
+      handler(0, 0);
+      ADD_FAILURE() << "the program went on after A";
+    } catch (const Exit_called& e) {
+      EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(exists("p.buf"));
+    EXPECT_EQ(term_->closes, closes + 1);
+    EXPECT_EQ(screen_chars(Screen), screen_chars(Screen_mem{}));  // cleared
+    EXPECT_EQ(Screen.cur_x + Screen.cur_y, 0);
+  }
+}
+
+TEST_F(Critical, RemovalFailingDuringTheAnswerDoesNotPromptAgain) {
+  start_screen();
+  start_printout();
+  set_fault([](Fop op, const std::string& path) { return op == Fop::remove && path == "p.buf" ? EIO : 0; });
+  term_->keys = {'T', 'T'};
+  EXPECT_EQ(handler(0, 0), 1);
+  EXPECT_EQ(term_->keys.size(), 1u);  // one key read: one prompt
+  EXPECT_EQ(row_text(Screen, 24), centred(Fkey_line));
+  EXPECT_FALSE(printing());
+}
+
+TEST_F(Critical, CheckDeviceBranchShowsItsMessageWithoutReadingAKey) {
+  start_screen();
+  start_printout();
+  term_->keys = {'T'};
+  EXPECT_EQ(handler(0x80, 2), 2);
+  EXPECT_EQ(row_text(Screen, 24), centred(Check_device_msg));
+  EXPECT_EQ(term_->keys.size(), 1u);
+  EXPECT_TRUE(printing());
+}
+
+// Late in the shutdown the windows are gone and the terminal given back: the prompt goes to
+// standard error and the key is read from the terminal as it now is.
+TEST_F(Critical, WithoutTheScreenThePromptGoesToStandardError) {
+  int keys[2], out[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  set_console_fds(keys[0], out[1]);
+  const Screen_mem before = Screen;
+  ASSERT_EQ(::write(keys[1], "t", 1), 1);
+  EXPECT_EQ(handler(0, 0), 1);
+  ::close(keys[1]);  // no terminal left to answer: the operation fails plainly
+  EXPECT_EQ(handler(0, 11), 0);
+  ::close(out[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  ::close(keys[0]);
+  ::close(out[0]);
+  EXPECT_EQ(said,
+            "bytaram: " + prompt_for("write protect") + " \nbytaram: " + prompt_for("read fault") + " \n");
+  EXPECT_EQ(Screen.cells, before.cells);  // nothing drawn into the destroyed windows
+  EXPECT_EQ(term_->presents, 0);
+}
+
+// F2 with a device error on the way: the prompt, then after the answer what the export says.
+TEST_F(Critical, ExportMeetingWriteProtectThenEachAnswerShowsTheWarning) {
+  struct Case {
+    int key;
+    std::vector<std::string> rows;  // message lines from the F2 on, as presented
+  };
+  const std::string prompt = centred(prompt_for("write protect"));
+  const Case cases[] = {
+      {'T', {prompt, centred(Not_saved)}},
+      {'X', {prompt, centred(Not_saved)}},
+      {KEY_F2, {prompt, centred(Not_saved)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    reset_program_state();
+    rec_->rows.clear();
+    write_bytes("data.bin", "0123456789abcd");
+    set_fault([](Fop op, const std::string&) { return op == Fop::create ? EROFS : 0; });
+    EXPECT_EQ(run({"data.bin"}, {KEY_F2, c.key, KEY_ESC}), 0);
+    ASSERT_GE(rec_->rows.size(), 2u);
+    const std::vector<std::string> tail(rec_->rows.end() - 2, rec_->rows.end());
+    EXPECT_EQ(tail, c.rows);
+    EXPECT_FALSE(exists("data.HEX"));
+    EXPECT_EQ(term_->exhausted, 0);
+  }
+}
+
+TEST_F(Critical, AbortDuringTheExportEndsTheProgram) {
+  write_bytes("data.bin", "0123456789abcd");
+  set_fault([](Fop op, const std::string&) { return op == Fop::create ? EROFS : 0; });
+  try {
+    run({"data.bin"}, {KEY_F2, 'A'});
+    ADD_FAILURE() << "the program went on after A";
+  } catch (const Exit_called& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_EQ(rec_->rows.back(), centred(prompt_for("write protect")));
+  EXPECT_FALSE(term_->opened);
+  EXPECT_FALSE(exists("data.HEX"));
+}
+
+// The process itself ends, with everything the program still holds (the document is not given
+// back first): its exit status is 0.
+TEST_F(Critical, AbortEndsTheProcessWithStatusZero) {
+  write_bytes("data.bin", std::string(1000, 'A'));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    set_exit_throws(false);
+    set_fault([](Fop op, const std::string&) { return op == Fop::create ? EROFS : 0; });
+    run({"data.bin"}, {KEY_F2, 'A'});
+    std::_Exit(3);  // not reached: A ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(Critical, ExportIntoAReadOnlyFileSystemForReal) {
+  Tmpfs_mount m("size=64k");
+  if (!m.ok) GTEST_SKIP() << m.why;
+  write_bytes(m.path + "/data.bin", "0123456789abcd");
+  if (!m.remount_ro()) GTEST_SKIP() << m.why;
+  Cwd_guard in(m.path);
+  EXPECT_EQ(run({"data.bin"}, {KEY_F2, 'T', KEY_ESC}), 0);
+  const std::vector<std::string> want{centred(prompt_for("write protect")), centred(Not_saved)};
+  ASSERT_GE(rec_->rows.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(rec_->rows.end() - 2, rec_->rows.end()), want);
+  EXPECT_FALSE(exists("data.HEX"));
+}
+
+TEST_F(Critical, ReadingAFailingDeviceEndsTheConversionAtTheReadFault) {
+  // Reading the process's own memory at address 0 fails with EIO on the first read.
+  EXPECT_EQ(run({"/proc/self/mem"}, {'T', KEY_ESC}), 0);
+  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("read fault"))),
+            rec_->rows.end());
+  EXPECT_EQ(rec_->rows.back(), centred(Fkey_line));
+  EXPECT_EQ(term_->exhausted, 0);
+}
+
+TEST_F(Critical, ReadFaultMidFileKeepsTheLinesBeforeIt) {
+  Byte_reader::Buffer_size = 13;
+  write_bytes("data.bin", std::string(13 * 4, 'A'));
+  int reads = 0;
+  set_fault([&](Fop op, const std::string&) { return op == Fop::read && ++reads == 3 ? EIO : 0; });
+  EXPECT_EQ(run({"data.bin"}, {'t', KEY_ESC}), 0);
+  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("read fault"))),
+            rec_->rows.end());
+  EXPECT_NE(row_text(term_->last, 3).find("2 lines"), std::string::npos) << row_text(term_->last, 3);
+}
+
+// A printer that is a FIFO: its reader goes away while the printout runs.
+TEST_F(Critical, PrinterGoneMidPrintNeedsCheckingAndTryEndsThePrintout) {
+  write_bytes("data.bin", std::string(100, 'A'));
+  const std::string fifo = dir_.path + "/lp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto ports = std::make_unique<Scripted_ports>();
+  ports->targets[0] = fifo;
+  set_port_source(std::move(ports));
+  int writes = 0;
+  set_fault([&](Fop op, const std::string& path) {
+    if (op == Fop::write && path == fifo) {
+      ++writes;
+      if (reader >= 0) ::close(reader);  // the write that follows meets no reader: EPIPE for real
+      reader = -1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(run({"data.bin"}, {KEY_F3, Key_none, 'T', Key_none, Key_none, KEY_ESC}), 0);
+  EXPECT_EQ(writes, 1);  // after T nothing more is sent: the printout is gone
+  const auto prompt = std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("Check device")));
+  ASSERT_NE(prompt, rec_->rows.end());
+  EXPECT_EQ(*(prompt + 1), centred(Fkey_line));
+  EXPECT_EQ(rec_->rows.back(), centred(Fkey_line));
+  EXPECT_FALSE(exists("p.buf"));
+  EXPECT_EQ(term_->exhausted, 0);
+}
+
+TEST_F(Critical, PrinterFifoWithoutReaderIsNotReadyWhenPrintingStarts) {
+  write_bytes("data.bin", std::string(100, 'A'));
+  const std::string fifo = dir_.path + "/lp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto ports = std::make_unique<Scripted_ports>();
+  ports->targets[0] = fifo;
+  set_port_source(std::move(ports));
+  EXPECT_EQ(run({"data.bin"}, {KEY_F3, 'T', KEY_ESC}), 0);
+  const auto prompt = std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("drive not ready")));
+  ASSERT_NE(prompt, rec_->rows.end());
+  EXPECT_EQ(rec_->rows.back(),
+            centred("No printer installed? Insufficient space on Hard Drive? Other? Esc Exits."));
+  EXPECT_FALSE(exists("p.buf"));
+  EXPECT_EQ(term_->exhausted, 0);
+}
+
+}  // namespace
+}  // namespace bt::test

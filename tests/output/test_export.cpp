@@ -1,0 +1,296 @@
+// The hex file export: the output name and message, the bytes of the file, and failures that
+// must lose nothing and leave nothing behind.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+
+#include "app/shell.h"
+#include "doc/convert.h"
+#include "doc/editor.h"
+#include "output/export.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "tests/support/devices.h"
+#include "tests/support/golden.h"
+
+namespace bt::test {
+namespace {
+
+const std::string Tail = ". F1 Opens. F3 Prints. ESC Exits.";
+const std::string Not_saved = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
+
+// The two lines of the 14 bytes "0123456789abcd" as the conversion makes them.
+const std::string Line1 = "30,31,32,33,34,35,36,37,38,39,61,62,63  0123456789abc  ";
+const std::string Line2 = "64,00,00,00,00,00,00,00,00,00,00,00,00  d............";
+const std::string Fourteen = Line1 + "\r\n" + Line2 + "\r\n\x1a";
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string n = e->d_name; n != "." && n != "..") out.insert(n);
+    ::closedir(d);
+  }
+  return out;
+}
+
+std::string centred_cut(const std::string& text) {
+  std::string row(80, ' ');
+  if (text.size() >= 80) {
+    row = text.substr(0, 80);
+  } else {
+    row.replace((80 - text.size()) / 2, text.size(), text);
+  }
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+class Export : public App_test {
+ protected:
+  // Loads the file into the document as the program does, against a viewer-sized window.
+  void load(const std::string& path) {
+    win_.x1 = 10, win_.y1 = 2, win_.x2 = 70, win_.y2 = 22;
+    win_.flags = WN_BORDER;
+    ASSERT_EQ(create_edit(&Editor, &win_), 1);
+    Editor.name = path;
+    read_file(&Editor);
+  }
+  int16_t save() { return write_file(&Editor, message_); }
+
+  Window win_;
+  std::string message_;
+};
+
+TEST_F(Export, OutputNameAndMessage) {
+  struct Case {
+    std::string filename, out;
+  };
+  const std::string long_name = std::string(120, 'n') + ".data.bin";
+  const Case cases[] = {
+      {"DATA.BIN", "DATA.HEX"},
+      {"README", "README.HEX"},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJKL.HEX"},
+      {"", ".HEX"},
+      {"a.b.c", "a.HEX"},
+      {".profile", ".HEX"},
+      {long_name, std::string(120, 'n') + ".HEX"},
+  };
+  load("none");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filename);
+    Filename = c.filename;
+    EXPECT_EQ(save(), 1);
+    EXPECT_EQ(message_, c.filename + " has been saved as " + c.out + Tail);
+    EXPECT_EQ(read_bytes(c.out), "\r\n\x1a");
+  }
+  Filename = "ABCDEFGHIJKL";
+  save();
+  EXPECT_EQ(message_.size(), 80u);  // the longest message of 8.3 names fits the message line
+}
+
+TEST_F(Export, BytesOfTheFile) {
+  Filename = "X";
+  load(dir_.file("empty", ""));
+  ASSERT_EQ(save(), 1);
+  EXPECT_EQ(read_bytes("X.HEX"), "\r\n\x1a");
+
+  load(dir_.file("fourteen", "0123456789abcd"));
+  ASSERT_EQ(save(), 1);
+  EXPECT_EQ(read_bytes("X.HEX"), Fourteen);
+  EXPECT_EQ(read_bytes("X.HEX").size(), 113u);
+
+  // A full document: a file cut after 5999 lines, each of 55 characters.
+  std::string big;
+  for (int i = 0; i <= Max_lines * Bytes_per_line; ++i) big += static_cast<char>('A' + i % 26);
+  load(dir_.file("big", big));
+  ASSERT_EQ(Editor.lines, Max_lines);
+  ASSERT_EQ(Trunc, 1);
+  ASSERT_EQ(save(), 1);
+  const std::string got = read_bytes("X.HEX");
+  EXPECT_EQ(got.size(), 341944u);
+  EXPECT_EQ(got.substr(0, 57), std::string(line_text(&Editor, 0)) + "\r\n");
+  EXPECT_EQ(got.substr(got.size() - 58), std::string(line_text(&Editor, Max_lines - 1)) + "\r\n\x1a");
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"X.HEX", "empty", "fourteen", "big"}));
+}
+
+TEST_F(Export, NewFileGetsThePermissionsTheUmaskGives) {
+  Filename = "P";
+  load("none");
+  for (mode_t mask : {022, 077}) {
+    const mode_t old = ::umask(mask);
+    const int16_t r = save();
+    ::umask(old);
+    ASSERT_EQ(r, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat("P.HEX", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+  }
+}
+
+TEST_F(Export, WithoutADocumentNothingIsWritten) {
+  Filename = "DATA.BIN";
+  EXPECT_EQ(save(), 0);  // no create_edit: the record holds no document
+  EXPECT_EQ(message_, "DATA.BIN has been saved as DATA.HEX" + Tail);
+  EXPECT_EQ(names_in("."), std::set<std::string>{});
+}
+
+// A failed save keeps the earlier DATA.HEX as it was and leaves no file of its own.
+TEST_F(Export, InjectedFailuresLoseNothingAndLeaveNothing) {
+  struct Case {
+    Fop op;
+    int err;
+  };
+  const Case cases[] = {
+      {Fop::create, EMFILE}, {Fop::write, ENOSPC},  {Fop::write, EFBIG}, {Fop::flush, EDQUOT},
+      {Fop::close, ENOSPC},  {Fop::rename, EACCES}, {Fop::stat, EACCES},
+  };
+  Filename = "DATA.BIN";
+  load(dir_.file("data.bin", "0123456789abcd"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    write_bytes("DATA.HEX", "earlier");
+    set_fault([&](Fop op, const std::string&) { return op == c.op ? c.err : 0; });
+    EXPECT_EQ(save(), 0);
+    set_fault(nullptr);
+    EXPECT_EQ(read_bytes("DATA.HEX"), "earlier");
+    EXPECT_EQ(names_in("."), (std::set<std::string>{"DATA.HEX", "data.bin"}));
+  }
+  EXPECT_EQ(save(), 1);  // saving twice overwrites
+  EXPECT_EQ(read_bytes("DATA.HEX"), Fourteen);
+}
+
+// The A answer ends the process from inside the failed write; the unfinished file goes with it.
+TEST_F(Export, ProgramEndingInsideAFailedWriteLeavesNoFile) {
+  Filename = "DATA.BIN";
+  dir_.file("data.bin", "0123456789abcd");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    set_exit_throws(false);
+    set_crit_handler([](unsigned, unsigned) -> int { sys_exit(0); });
+    set_fault([](Fop op, const std::string&) { return op == Fop::write ? EIO : 0; });
+    Editor_rec doc;  // of its own, so that the exit has nothing of the test's to take down
+    win_.x1 = 10, win_.y1 = 2, win_.x2 = 70, win_.y2 = 22;
+    win_.flags = WN_BORDER;
+    if (!create_edit(&doc, &win_)) std::_Exit(4);
+    doc.name = "data.bin";
+    read_file(&doc);
+    std::string m;
+    write_file(&doc, m);
+    std::_Exit(3);  // not reached when the handler ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(names_in("."), std::set<std::string>{"data.bin"});
+}
+
+TEST_F(Export, NameThatIsADirectoryFails) {
+  Filename = "DATA.BIN";
+  load(dir_.file("data.bin", "0123456789abcd"));
+  ASSERT_EQ(::mkdir("DATA.HEX", 0755), 0);
+  write_bytes("DATA.HEX/inside", "x");
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(read_bytes("DATA.HEX/inside"), "x");
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"DATA.HEX", "data.bin"}));
+}
+
+TEST_F(Export, DirectoryWithoutWritePermissionAndReadOnlyFileFail) {
+  Filename = "DATA.BIN";
+  load(dir_.file("data.bin", "0123456789abcd"));
+  ASSERT_EQ(::chmod(dir_.path.c_str(), 0755), 0);
+  write_bytes("DATA.HEX", "earlier");
+
+  ASSERT_EQ(::chmod("DATA.HEX", 0444), 0);  // a read-only file of that name is not replaced
+  {
+    As_ordinary_user user;
+    if (::geteuid() == 0) GTEST_SKIP() << "cannot act as an ordinary user; root overrides permissions";
+    EXPECT_EQ(save(), 0);
+  }
+  EXPECT_EQ(read_bytes("DATA.HEX"), "earlier");
+
+  ASSERT_EQ(::chmod("DATA.HEX", 0666), 0);
+  ASSERT_EQ(::chmod(dir_.path.c_str(), 0555), 0);
+  {
+    As_ordinary_user user;
+    EXPECT_EQ(save(), 0);
+  }
+  ASSERT_EQ(::chmod(dir_.path.c_str(), 0755), 0);
+  EXPECT_EQ(read_bytes("DATA.HEX"), "earlier");
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"DATA.HEX", "data.bin"}));
+}
+
+TEST_F(Export, DiskThatFillsUpMidway) {
+  Tmpfs_mount m("size=64k");
+  if (!m.ok) GTEST_SKIP() << m.why;
+  std::string big;
+  for (int i = 0; i < Max_lines * Bytes_per_line; ++i) big += static_cast<char>('A' + i % 26);
+  load(dir_.file("big", big));
+  Cwd_guard in(m.path);
+  Filename = "BIG";
+  write_bytes("BIG.HEX", "earlier");
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(read_bytes("BIG.HEX"), "earlier");
+  EXPECT_EQ(names_in("."), std::set<std::string>{"BIG.HEX"});
+}
+
+// F2 in the program: the messages, the start-up name of a file named on the command line, the
+// cursor's trimming of lines, and where the file lands.
+TEST_F(Export, F2SavesTheFileNamedOnTheCommandLineIntoTheCurrentDirectory) {
+  Temp_dir elsewhere;
+  const std::string shown = elsewhere.file("data.bin", "0123456789abcd");
+  EXPECT_EQ(run({shown}, {KEY_F2, KEY_ESC}), 0);
+  EXPECT_EQ(row_text(term_->last, 24), centred_cut("data.bin has been saved as data.HEX" + Tail));
+  EXPECT_EQ(read_bytes("data.HEX"), Fourteen);
+  EXPECT_FALSE(exists(elsewhere.path + "/data.HEX"));
+  // As if chosen in the file dialog: the print header and the dialog's name field show it too.
+  EXPECT_EQ(Filename, "data.bin");
+  EXPECT_EQ(Fullname, shown);
+  EXPECT_EQ(Path, "");
+}
+
+TEST_F(Export, F2AfterTheCursorLeftALineWritesItTrimmed) {
+  write_bytes("data.bin", "0123456789abcd");
+  EXPECT_EQ(run({"data.bin"}, {KEY_DOWN_PC, KEY_F2, KEY_ESC}), 0);
+  const std::string trimmed = Line1.substr(0, 53);
+  EXPECT_EQ(read_bytes("data.HEX"), trimmed + "\r\n" + Line2 + "\r\n\x1a");
+}
+
+TEST_F(Export, F2WithoutAFileNameSavesTheWelcomeDocumentAsHex) {
+  EXPECT_EQ(run({}, {KEY_F2, KEY_ESC}), 0);
+  EXPECT_EQ(row_text(term_->last, 24), centred_cut(" has been saved as .HEX" + Tail));
+  EXPECT_EQ(read_bytes(".HEX"), "\r\n\x1a");
+}
+
+TEST_F(Export, F2WithALongNameShowsTheMessageCut) {
+  const std::string name = std::string(70, 'n') + ".bin";
+  write_bytes(name, "0123456789abcd");
+  EXPECT_EQ(run({name}, {KEY_F2, KEY_ESC}), 0);
+  EXPECT_EQ(row_text(term_->last, 24), (name + " has been saved as ").substr(0, 80));
+  EXPECT_EQ(read_bytes(std::string(70, 'n') + ".HEX"), Fourteen);
+}
+
+TEST_F(Export, F2FailureShowsTheWarning) {
+  write_bytes("data.bin", "0123456789abcd");
+  ASSERT_EQ(::mkdir("data.HEX", 0755), 0);
+  EXPECT_EQ(run({"data.bin"}, {KEY_F2, KEY_ESC}), 0);
+  EXPECT_EQ(row_text(term_->last, 24), centred_cut(Not_saved));
+}
+
+TEST_F(Export, F2AfterACancelledOpenSavesTheEmptyDocumentUnderTheSameName) {
+  write_bytes("data.bin", "0123456789abcd");
+  EXPECT_EQ(run({"data.bin"}, {KEY_F1, KEY_ESC, KEY_F2, KEY_ESC}), 0);
+  EXPECT_EQ(read_bytes("data.HEX"), "\r\n\x1a");
+  EXPECT_EQ(row_text(term_->last, 24), centred_cut("data.bin has been saved as data.HEX" + Tail));
+}
+
+}  // namespace
+}  // namespace bt::test
