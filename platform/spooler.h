@@ -1,8 +1,10 @@
 // The kit's printer spooler: output queued in a spool file and passed to the printer from the
 // idle function, so that the program stays usable while it prints.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace bt {
 
@@ -15,10 +17,26 @@ struct Print_rec {
 // The program's one spooler record.
 extern Print_rec Print;
 
+// Bytes passed to the printer per idle call at most.
+constexpr size_t Spool_piece = 512;
+
+// Opens the printer of port "LPT1" to "LPT3" for raw output and creates the spool file afresh
+// (never through a link planted under its name, readable by the user alone). The queue grows
+// with the printout, so size and limit cut nothing. Nonzero when all is ready; 0 leaves the
+// record closed.
 int init_printer(const char* device, const char* spool_name, int32_t size, int32_t limit, Print_rec* p);
+// Append to the queue; 1 when queued, 0 when the record is closed.
 int print_printf(Print_rec* p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int print_char(int c, Print_rec* p);
+// The idle function: passes the next piece of every open record's queue to its printer.
+// Nonzero while output is still queued (or waiting for the printer to take it).
 int print_in_bkgrnd();
+// Closes printer and spool file and drops what is still queued; a print service job still being
+// streamed is cancelled. The spool file stays on disk. Does nothing on a closed record.
 void end_printer(Print_rec* p);
+
+// The descriptor of the printer device an open record prints to, or -1; the status request
+// asks the device through it.
+int spooler_device_fd(const std::string& target);
 
 }  // namespace bt

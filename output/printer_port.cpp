@@ -1,0 +1,44 @@
+// Printer port detection and status.
+#include "output/printer_port.h"
+
+#include <string>
+
+#include "app/shell.h"
+#include "platform/printer_ports.h"
+#include "platform/spooler.h"
+
+namespace bt {
+
+int Print_stat = 0;
+
+int printer_type(const uint16_t* word) { return *word != 0 ? 1 : 0; }
+
+int printer_error(int mask, int port) { return (port_status(port) & mask & 0xFF) != 0 ? 1 : 0; }
+
+int ready_printer(int* error) {
+  // The spool file is removed only once the spooler no longer holds it.
+  end_printer(&Print);
+  del_print_buff();
+
+  const uint16_t* table = scan_ports();
+  int port = 0;
+  std::string device;
+  for (int n = 0; n < Port_count; ++n) {
+    if (printer_type(&table[n])) {
+      port = n;
+      device = "LPT" + std::to_string(n + 1);
+      break;
+    }
+  }
+  if (device.empty()) *error = 1;
+
+  if (*error == 0) {
+    if (init_printer(device.c_str(), Spool_file, Print_queue_size, Print_queue_size, &Print))
+      Print_stat = 1;
+    else
+      *error = 1;
+  }
+  return port;
+}
+
+}  // namespace bt

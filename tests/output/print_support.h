@@ -1,0 +1,100 @@
+// Helpers of the printing tests: a scripted printer on a temporary file, documents made of
+// recognisable lines, and the printout expected from the page rules.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "doc/editor.h"
+#include "output/printer_port.h"
+#include "platform/printer_ports.h"
+#include "platform/spooler.h"
+#include "tests/support/golden.h"
+
+namespace bt::test {
+
+// LPT1 is a file in a fresh current directory; the status is scripted.
+struct Print_env {
+  Print_env() {
+    reset_program_state();
+    Print_stat = 0;
+    term = install_headless(&clock);
+    auto p = std::make_unique<Scripted_ports>();
+    ports = p.get();
+    ports->targets = {printer, "", ""};
+    set_port_source(std::move(p));
+    make_windows();
+    create_edit(&Editor, &Editor_win);
+  }
+  ~Print_env() {
+    end_printer(&Print);
+    set_port_source(nullptr);
+    Print_stat = 0;
+    reset_program_state();
+  }
+  Print_env(const Print_env&) = delete;
+  Print_env& operator=(const Print_env&) = delete;
+
+  // Runs the idle function until the queue is empty; returns what the printer received.
+  std::string drain() {
+    for (int guard = 0; print_in_bkgrnd() && guard < 1000000; ++guard) {
+    }
+    return exists(printer) ? read_bytes(printer) : std::string();
+  }
+
+  Temp_dir dir;
+  Cwd_guard cwd{dir.path};
+  std::string printer = dir.path + "/printer.out";
+  Headless_terminal* term = nullptr;
+  Virtual_clock* clock = nullptr;
+  Scripted_ports* ports = nullptr;
+};
+
+// Puts the lines into the document as hex lines.
+inline void set_lines(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Editor.text[i] = std::make_unique<Hex_line>();
+    std::memcpy(Editor.text[i]->data(), lines[i].data(), std::min<size_t>(lines[i].size(), Line_size - 1));
+  }
+  Editor.lines = static_cast<int16_t>(lines.size());
+}
+
+// n lines that each say which they are, as wide as hex lines.
+inline std::vector<std::string> numbered_lines(int n) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= n; ++i) {
+    std::string s = "line " + std::to_string(i);
+    s.resize(52, i % 2 ? '.' : '#');
+    v.push_back(s);
+  }
+  return v;
+}
+
+// The printout by the page rules: every page opens with the header; the first page holds 51
+// lines and every later full page 50, each ending in two empty lines, "Page: N" and a form feed;
+// the last page holds the rest and ends in a form feed without a number.
+inline std::string expected_printout(const std::vector<std::string>& lines, const std::string& fullname) {
+  const std::string m(10, ' '), rule(53, '_');
+  const std::string header = m + rule + "\r\n" + m + fullname + "\r\n" + m + rule + "\r\n" + "\r\n" + "\r\n";
+  std::string out;
+  size_t next = 0;
+  auto page = [&](size_t count, int number) {
+    out += header;
+    for (size_t k = 0; k < count; ++k) out += m + lines[next++] + "\r\n";
+    if (number > 0) out += "\r\n\r\n" + m + "Page: " + std::to_string(number) + "\r\n";
+    out += '\f';
+  };
+  int number = 1;
+  if (lines.size() > 50) {
+    page(51, number++);
+    while (lines.size() - next >= 50) page(50, number++);
+  }
+  page(lines.size() - next, 0);
+  return out;
+}
+
+}  // namespace bt::test

@@ -1,0 +1,219 @@
+// The F3 sequence: opening the printer, the waits for a printer that is off-line or out of
+// paper, the failures, and F3 again while a printout runs; and ESC in the middle of a printout.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/shell.h"
+#include "output/print.h"
+#include "output/printer_port.h"
+#include "platform/event.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
+#include "tests/output/print_support.h"
+#include "tests/support/devices.h"
+
+namespace bt::test {
+namespace {
+
+std::string message() {
+  const std::string row = row_text(Screen, Msg_row);
+  return row.substr(std::min(row.find_first_not_of(' '), row.size()));
+}
+
+// Remembers the message line as it stood at every status request.
+struct Watching_ports : Scripted_ports {
+  int status(const std::string& target) override {
+    seen.push_back(message());
+    return Scripted_ports::status(target);
+  }
+  std::vector<std::string> seen;
+};
+
+struct Command_env : Print_env {
+  Command_env() {
+    auto p = std::make_unique<Watching_ports>();
+    watch = p.get();
+    watch->targets = {printer, "", ""};
+    ports = watch;
+    set_port_source(std::move(p));
+    set_lines(lines);
+    Fullname = "/home/u/doc.bin";
+  }
+  std::string expected() const { return expected_printout(lines, Fullname); }
+  std::vector<std::string> lines = numbered_lines(60);
+  Watching_ports* watch = nullptr;
+};
+
+TEST(Print_command, ReadyPrinterStartsAtOnce) {
+  Command_env env;
+  print_command();
+  EXPECT_EQ(message(), Printing_msg);
+  // Selected, no I/O error, paper: three questions and no wait.
+  EXPECT_EQ(env.watch->seen, std::vector<std::string>(3, Printing_msg));
+  EXPECT_EQ(env.clock->now, 0);
+  EXPECT_EQ(idle_func(), &print_in_bkgrnd);
+  EXPECT_EQ(Print_stat, 1);
+  // Nothing reaches the printer before the idle function runs.
+  EXPECT_EQ(read_bytes(env.printer), "");
+  EXPECT_TRUE(exists(Spool_file));
+  EXPECT_EQ(env.drain(), env.expected());
+}
+
+struct Wait_case {
+  const char* what;
+  std::vector<int> statuses;  // one per request, in the order asked
+  const char* wait_msg;
+  int waits;  // pauses between requests
+  friend void PrintTo(const Wait_case& c, std::ostream* os) { *os << c.what; }
+};
+
+class Printer_wait : public ::testing::TestWithParam<Wait_case> {};
+
+TEST_P(Printer_wait, ShowsItsMessageUntilThePrinterIsReady) {
+  const Wait_case c = GetParam();
+  Command_env env;
+  env.watch->statuses.assign(c.statuses.begin(), c.statuses.end());
+  env.term->keys.assign(10, Key_none);
+  print_command();
+  EXPECT_EQ(message(), Printing_msg);
+  ASSERT_EQ(env.watch->seen.size(), c.statuses.size());
+  EXPECT_EQ(env.watch->seen.front(), Printing_msg);
+  EXPECT_EQ(env.watch->seen.back(), c.wait_msg);
+  // Asked a few times a second, not in a busy loop.
+  EXPECT_EQ(env.clock->now, int64_t{c.waits} * Printer_poll_ms);
+  EXPECT_EQ(idle_func(), &print_in_bkgrnd);
+  EXPECT_EQ(env.drain(), env.expected());
+}
+
+constexpr int Offline = 0x00, Io_error = Lp_selected | Lp_io_error, Ready = Lp_ready,
+              No_paper = Lp_selected | Lp_paper_out;
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, Printer_wait,
+    ::testing::Values(
+        // Request order: selected?, then I/O error? (only when selected), then paper out?
+        Wait_case{"OfflineThenOnline", {Offline, Offline, Offline, Ready, Ready, Ready}, Offline_msg, 3},
+        Wait_case{"IoErrorThenOnline", {Io_error, Io_error, Ready, Ready, Ready}, Offline_msg, 1},
+        Wait_case{"OutOfPaperThenFed", {No_paper, No_paper, No_paper, No_paper, Ready}, Paper_msg, 2}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Print_command, EscDuringAWaitGivesThePrintoutUp) {
+  for (const int st : {Offline, No_paper}) {
+    Command_env env;
+    env.watch->statuses = {st};
+    env.term->keys = {Key_none, 'x', Key_none, KEY_ESC, KEY_F1};
+    print_command();
+    EXPECT_EQ(message(), Fkey_line) << st;
+    EXPECT_FALSE(Print.st) << st;
+    EXPECT_FALSE(exists(Spool_file)) << st;
+    EXPECT_EQ(idle_func(), nullptr) << st;
+    EXPECT_EQ(env.drain(), "") << st;
+    // Keys after the ESC are the main loop's again.
+    EXPECT_EQ(env.term->keys.size(), 1u) << st;
+  }
+}
+
+TEST(Print_command, NoInstalledPort) {
+  Command_env env;
+  env.watch->targets = {"", "", ""};
+  print_command();
+  EXPECT_EQ(message(), No_printer_msg);
+  EXPECT_FALSE(exists(Spool_file));
+  EXPECT_EQ(Print_stat, 0);
+  EXPECT_EQ(idle_func(), nullptr);
+  EXPECT_TRUE(env.watch->seen.empty());
+}
+
+TEST(Print_command, LaterPortIsUsedWhenEarlierOnesAreMissing) {
+  Command_env env;
+  env.watch->targets = {"", env.printer, ""};
+  int error = 0;
+  EXPECT_EQ(ready_printer(&error), 1);
+  EXPECT_EQ(error, 0);
+  print_command();
+  EXPECT_EQ(env.watch->last_target, env.printer);
+  EXPECT_EQ(env.drain(), env.expected());
+}
+
+TEST(Printer_port, StatusBitsAndAFlagAlreadySet) {
+  Command_env env;
+  env.watch->targets = {"", env.printer, ""};
+  env.watch->statuses = {Lp_ready};
+  scan_ports();
+  // Only the low byte of the mask takes part.
+  EXPECT_EQ(printer_error(0x110, 1), 1);
+  EXPECT_EQ(printer_error(0x100, 1), 0);
+  EXPECT_EQ(printer_error(Lp_paper_out, 1), 0);
+  // With the flag already set the port is still found, but the spooler is not opened.
+  int error = 1;
+  EXPECT_EQ(ready_printer(&error), 1);
+  EXPECT_EQ(error, 1);
+  EXPECT_FALSE(Print.st);
+  EXPECT_FALSE(exists(Spool_file));
+}
+
+TEST(Print_command, SpoolFileThatCannotBeCreated) {
+  Command_env env;
+  ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
+  env.watch->targets = {"/dev/null", "", ""};
+  {
+    As_ordinary_user nobody;
+    print_command();
+  }
+  EXPECT_EQ(message(), No_printer_msg);
+  EXPECT_FALSE(Print.st);
+  EXPECT_EQ(idle_func(), nullptr);
+}
+
+TEST(Print_command, SecondF3SucceedsOnceAPortIsThere) {
+  Command_env env;
+  env.watch->targets = {"", "", ""};
+  print_command();
+  ASSERT_EQ(message(), No_printer_msg);
+  env.watch->targets = {env.printer, "", ""};
+  print_command();
+  EXPECT_EQ(message(), Printing_msg);
+  EXPECT_EQ(env.drain(), env.expected());
+}
+
+TEST(Print_command, F3WhileAPrintoutRunsStartsOver) {
+  Command_env env;
+  print_command();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(print_in_bkgrnd(), 0);
+  const std::string first = read_bytes(env.printer);
+  ASSERT_EQ(first, env.expected().substr(0, 3 * Spool_piece));
+
+  env.lines = numbered_lines(7);
+  set_lines(env.lines);
+  print_command();
+  EXPECT_EQ(message(), Printing_msg);
+  // The rest of the first printout is dropped; the second arrives from its start.
+  EXPECT_EQ(env.drain(), first + env.expected());
+}
+
+// The whole program: F3, a few keys while it prints, then ESC before the printout is done.
+class Print_app : public App_test {};
+
+TEST_F(Print_app, EscMidPrintDropsTheRestAndRemovesTheSpoolFile) {
+  const std::string printer = dir_.path + "/printer.out";
+  auto ports = std::make_unique<Scripted_ports>();
+  ports->targets = {printer, "", ""};
+  set_port_source(std::move(ports));
+  Print_stat = 0;
+  const std::string file = counting_file(dir_, "data.bin", 13 * 400, 1);
+  run({file}, {KEY_F3, KEY_DOWN_PC, Key_none, KEY_DOWN_PC, Key_none, KEY_ESC});
+  set_port_source(nullptr);
+  const std::string got = read_bytes(printer);
+  // A piece for each idle call before the ESC, far from the whole printout of 400 lines.
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_EQ(got.size() % Spool_piece, 0u);
+  EXPECT_LE(got.size(), 6 * Spool_piece);
+  EXPECT_EQ(got.substr(0, 10), std::string(10, ' '));
+  EXPECT_FALSE(exists(Spool_file));
+  EXPECT_FALSE(Print.st);
+  EXPECT_EQ(term_->exhausted, 0);
+  Print_stat = 0;
+}
+
+}  // namespace
+}  // namespace bt::test
