@@ -5,15 +5,22 @@
 #include <cstring>
 #include <string>
 
+#include "app/critical.h"
 #include "app/shell.h"
 #include "doc/convert.h"
 #include "doc/editor.h"
+#include "platform/file_names.h"
+#include "doc/open.h"
+#include "output/export.h"
+#include "output/print.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/spooler.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 #include "platform/window.h"
 #include "view/display.h"
@@ -26,23 +33,46 @@ namespace {
 constexpr const char* Welcome = "  Welcome to the Bytaram  ";
 constexpr const char* Version_msg = "Bytaram version " BYTARAM_VERSION;
 constexpr int Version_wait_ms = 20000;
+constexpr const char* Open_wait_msg = "ONE MOMENT!  Attempting to read and convert file...";
+constexpr const char* Open_error_msg = "Error Opening file";
+constexpr const char* Save_wait_msg = "ONE MOMENT! Attempting to save display as a hex file...";
+constexpr const char* Not_saved_msg = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
 constexpr int Clock_divisor = 13107;
 
 constexpr const char* Usage =
     "Usage: bytaram [FILE]\n"
-    "Show FILE as a hex dump, 13 bytes a line, in an 80 x 25 terminal.\n"
+    "       bytaram --help | --version\n"
+    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
     "\n"
-    "Keys: arrows, Home, End, PgUp, PgDn and their Ctrl forms move the cursor;\n"
-    "F1 opens a file, F2 saves the dump as NAME.HEX in the current directory,\n"
-    "F3 prints it in the background, F10 shows the version, ESC quits.\n"
+    "Keys:\n"
+    "  Left, Right, Home, End     move over the hex pairs of the line\n"
+    "  Up, Down, PgUp, PgDn       one line, or one window of 18 lines\n"
+    "  Ctrl-Home, Ctrl-End        first or last line in the window\n"
+    "  Ctrl-PgUp, Ctrl-PgDn       first or last line of the file\n"
+    "  F1   open a file in the file dialog\n"
+    "  F2   save the dump as NAME.HEX in the current directory\n"
+    "  F3   print the dump in the background\n"
+    "  F10  show the version\n"
+    "  ESC  quit\n"
+    "\n"
+    "Printing goes to the first of LPT1 to LPT3: BYTARAM_LPT1 to BYTARAM_LPT3 name a\n"
+    "printer device, a FIFO, a file or cups:QUEUE; ports without a setting take the\n"
+    "print service's queues, else /dev/lp0 to /dev/lp2. The spool file is p.buf in\n"
+    "the current directory.\n"
+    "\n"
+    "A device error (a read-only disk, a device gone, a printer out of paper) is a\n"
+    "prompt on the message line: T gives the operation and a printout up, so that\n"
+    "the command can be repeated; A ends the program.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "See bytaram(1) for the whole manual.\n";
+    "The whole manual: man bytaram\n";
 
-// The name buffer: the viewer's title until F1 chooses a file, so it lives as long as the window.
+// The name buffer, and the title made of it: the viewer's title until F1 chooses a file, so it
+// lives as long as the window. The title shows control and non-UTF-8 bytes of a name safely.
 std::string Name;
+std::string Title;
 
 // Shutdown from its step 2: the windows, clock and video, printer, spool file, screen.
 void take_down() {
@@ -83,6 +113,14 @@ int zido9_main(int argc, char** argv) {
   }
 
   Name = argc == 2 ? argv[1] : Welcome;
+  // A file named on the command line is saved, printed and offered in the file dialog under its
+  // own name, as if it had been chosen in the dialog.
+  if (argc == 2) {
+    Fullname = argv[1];
+    std::string base = Fullname;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    Filename = base.substr(base.find_last_of('/') + 1);
+  }
 
   install_signal_handlers();
   set_terminate_func(on_terminate);
@@ -91,6 +129,7 @@ int zido9_main(int argc, char** argv) {
     return 1;
   }
   init_clock(Clock_divisor);
+  set_crit_handler(handler);
 
   bool started = false;
   if (wn_create(0, 0, V_cols - 1, V_rows - 1, 0, 1, &Back_win) == 0) {
@@ -116,7 +155,8 @@ int zido9_main(int argc, char** argv) {
   if (create_edit(&Editor, &Editor_win)) {
     Editor.name = Name;
     read_file(&Editor);
-    Editor_win.title = Name.c_str();
+    Title = display_name(Name);
+    Editor_win.title = Title.c_str();
     wn_set(&Editor_win);
     display_editor(&Editor, &Editor_win);
 
@@ -128,6 +168,20 @@ int zido9_main(int argc, char** argv) {
       switch (Event.key) {
         case KEY_ESC:
           quit = true;
+          break;
+        case KEY_F1:
+          msg_line(Open_wait_msg);
+          msg_line(open_file(&Editor_win) ? Fkey_line : Open_error_msg);
+          break;
+        case KEY_F2: {
+          msg_line(Save_wait_msg);
+          term().present(Screen);  // a slow disk keeps the user waiting: say so first
+          std::string saved;
+          msg_line(write_file(&Editor, saved) ? saved : Not_saved_msg);
+          break;
+        }
+        case KEY_F3:
+          print_command();
           break;
         case KEY_F10:
           show_version();

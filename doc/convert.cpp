@@ -1,6 +1,7 @@
 // File-to-hex conversion: 13 bytes a line, at most 5999 lines.
 #include "doc/convert.h"
 
+#include <array>
 #include <cstring>
 
 #include "app/shell.h"
@@ -21,6 +22,22 @@ void too_large() {
   delay(Too_large_wait_ms);
   Trunc = 1;
 }
+
+// Every byte value's entry, built once: its two digits and a comma, and its character.
+struct Entry_tables {
+  std::array<std::array<char, 4>, 256> hex{};
+  std::array<char, 256> chr{};
+};
+constexpr Entry_tables make_tables() {
+  constexpr char Digits[] = "0123456789ABCDEF";
+  Entry_tables t;
+  for (int v = 0; v < 256; ++v) {
+    t.hex[v] = {Digits[v / 16], Digits[v % 16], ',', '\0'};
+    t.chr[v] = v < 32 ? '.' : static_cast<char>(v);
+  }
+  return t;
+}
+constexpr Entry_tables Tables = make_tables();
 
 }  // namespace
 
@@ -58,16 +75,16 @@ int16_t read_file(Editor_rec* editor) {
         break;
       }
       char* t = block->data();
-      char chars[Bytes_per_line];
+      // Past the end of the file an entry reads as the byte 0 would: 00 and '.'.
       for (int k = 0; k < Bytes_per_line; ++k) {
-        itoh(static_cast<int16_t>(c), t + 3 * k);
-        if (k < Bytes_per_line - 1) t[3 * k + 2] = ',';
-        chars[k] = c < 32 ? '.' : static_cast<char>(c);
+        const auto v = static_cast<size_t>(c < 0 ? 0 : c);
+        // Four bytes at a time: the fourth is overwritten by the next entry or by the blanks.
+        std::memcpy(t + 3 * k, Tables.hex[v].data(), 4);
+        t[40 + k] = Tables.chr[v];
         c = in.getc();
       }
       t[38] = t[39] = ' ';
       editor->bytes += Bytes_per_line;
-      std::memcpy(t + 40, chars, Bytes_per_line);
       if (c != -1 && c != Ctrl_z) t[53] = t[54] = ' ';
       editor->text[static_cast<size_t>(stored++)] = std::move(block);
     }

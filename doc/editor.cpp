@@ -1,9 +1,41 @@
 // The document record and its line store.
 #include "doc/editor.h"
 
+#include <cstring>
 #include <new>
 
 namespace bt {
+
+namespace {
+
+// The slabs behind Hex_line. Freed blocks go on a free list (the link stored in the block's own
+// bytes); when the last block of the program is given back, the slabs are too. Sanitizer builds
+// take every block from the heap, so that an overrun of one is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Use_slabs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Use_slabs = false;
+#else
+constexpr bool Use_slabs = true;
+#endif
+#else
+constexpr bool Use_slabs = true;
+#endif
+constexpr size_t Slab_blocks = 512;
+
+struct Line_slabs {
+  std::vector<std::unique_ptr<char[]>> slabs;
+  char* free_list = nullptr;
+  size_t carved = Slab_blocks;  // blocks handed out of the newest slab
+  size_t live = 0;
+};
+// Defined before Editor, so that it is destroyed after it: a process that ends with a document
+// still loaded (the abort answer of the device-error prompt) gives its lines back into a live pool.
+Line_slabs Slabs;
+Line_slabs& line_slabs() { return Slabs; }
+
+}  // namespace
 
 Editor_rec Editor;
 std::string Path;
@@ -11,6 +43,38 @@ std::string Filename;
 std::string Fullname;
 int16_t Trunc = 0;
 int Doc_alloc_fail_after = -1;
+
+
+void* Hex_line::operator new(size_t size) {
+  if (!Use_slabs || size != sizeof(Hex_line)) return ::operator new(size);
+  Line_slabs& s = line_slabs();
+  char* p;
+  if (s.free_list) {
+    p = s.free_list;
+    std::memcpy(&s.free_list, p, sizeof(char*));
+  } else {
+    if (s.carved == Slab_blocks) {
+      s.slabs.push_back(std::make_unique_for_overwrite<char[]>(Slab_blocks * sizeof(Hex_line)));
+      s.carved = 0;
+    }
+    p = s.slabs.back().get() + s.carved++ * sizeof(Hex_line);
+  }
+  ++s.live;
+  return p;
+}
+
+void Hex_line::operator delete(void* p) noexcept {
+  if (!p) return;
+  if (!Use_slabs) return ::operator delete(p);
+  Line_slabs& s = line_slabs();
+  std::memcpy(p, &s.free_list, sizeof(char*));
+  s.free_list = static_cast<char*>(p);
+  if (--s.live == 0) {
+    s.slabs.clear();
+    s.free_list = nullptr;
+    s.carved = Slab_blocks;
+  }
+}
 
 namespace {
 // Counts down the test seam; true when this allocation is to fail.

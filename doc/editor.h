@@ -14,7 +14,12 @@ constexpr int Line_size = 58;       // bytes of one zero-filled hex line block
 constexpr int Max_lines = 5999;     // lines a document holds at most
 constexpr int Text_entries = 6004;  // entries of the line-pointer array
 
-using Hex_line = std::array<char, Line_size>;
+// One zero-filled hex line block. Blocks are carved from slabs of many, so that a full document
+// costs its 58 bytes a line rather than the heap's rounding and bookkeeping (80 bytes a block).
+struct Hex_line : std::array<char, Line_size> {
+  static void* operator new(size_t size);
+  static void operator delete(void* p) noexcept;
+};
 
 struct Editor_rec {
   int16_t line = 0;

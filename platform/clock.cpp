@@ -6,6 +6,7 @@
 
 #include "platform/event.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace bt {
@@ -65,6 +66,7 @@ void delay(int ms) {
     clk().sleep_ms(slice);
     ms -= slice;
     poll_signals();
+    if (take_resize()) term().present(Screen);  // the terminal follows its new size at once
   }
 }
 

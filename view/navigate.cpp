@@ -145,6 +145,8 @@ void check_cstart(Editor_rec* editor) {
   }
 }
 
+// A full redraw still pending (a new document not drawn yet, as after a cancelled open) is kept
+// when a vertical key asks for none: the rows would otherwise go on showing the old document.
 void editor_event(Editor_rec* editor, Window* win) {
   if (!doc_loaded(editor)) return;  // no document after a failed re-creation: nothing to move or draw
   if (Event.type == 0) {
@@ -153,13 +155,13 @@ void editor_event(Editor_rec* editor, Window* win) {
       case KEY_HOME_PC: editor->col = 0; break;
       case KEY_UP_PC:
       case KEY_PGUP:
-      case KEY_CTRL_PGUP: editor->redraw = move_up(editor, win, Event.key); break;
+      case KEY_CTRL_PGUP: editor->redraw |= move_up(editor, win, Event.key); break;
       case KEY_LEFT_PC: move_left(editor); break;
       case KEY_RIGHT_PC: move_right(editor); break;
       case KEY_END_PC: editor->col = Last_hex_col; break;
       case KEY_DOWN_PC:
       case KEY_PGDN:
-      case KEY_CTRL_PGDN: editor->redraw = move_down(editor, win, Event.key); break;
+      case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, Event.key); break;
       case KEY_CTRL_END:
         editor->line = static_cast<int16_t>(std::min<int>(editor->top_line + rows, editor->lines) - 1);
         break;

@@ -15,6 +15,7 @@
 #include "doc/editor.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/file_dialog.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -144,6 +145,8 @@ void reset_program_state() {
   Event = Event_rec{};
   set_idle_func(nullptr);
   set_crit_handler(nullptr);
+  set_file_selector(nullptr);
+  set_dir_lister(nullptr);
   set_fault(nullptr);
   simulate_terminate_signal(0);
   end_clock();
