@@ -1,0 +1,29 @@
+// What a screen cell looks like on a terminal: the glyph of each code page 437 byte, its plain
+// ASCII stand-in, and the terminal colours of each PC text attribute. Tables built once, up front.
+#pragma once
+#include <cstdint>
+
+namespace bt {
+
+// The glyph a byte shows as in a UTF-8 terminal: the PC's picture characters for 0x01-0x1F and
+// 0x7F, the code page 437 letters, symbols and box drawing for 0x80-0xFF; 0x00 shows blank.
+char32_t cp437_glyph(uint8_t b);
+// The byte whose glyph is cp, limited to 0x80-0xFF (the characters a user types above ASCII),
+// or -1 when code page 437 has no such character there.
+int cp437_from_unicode(char32_t cp);
+// The byte as plain ASCII for a terminal without UTF-8: printable ASCII as itself, box drawing
+// as + - |, block and shade characters as #, anything else as a safe stand-in.
+char ascii_glyph(uint8_t b);
+
+// Terminal colours of a PC text attribute (foreground in the low four bits, background in the
+// high four), as curses colour numbers.
+struct Term_colours {
+  short fg = 0;
+  short bg = 0;
+  bool bold = false;  // bright foreground shown through bold on an 8-colour terminal
+};
+// colours: how many colours the terminal has. With 16 or more the bright colours are used
+// directly; with fewer, a bright foreground becomes bold and a bright background is lost.
+Term_colours attr_colours(uint8_t att, int colours);
+
+}  // namespace bt

@@ -1,0 +1,286 @@
+// The key decoder against the bytes real terminals send, with time given by the test.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/keydecode.h"
+
+namespace bt {
+namespace {
+
+std::vector<int> drain(Key_decoder& d) {
+  std::vector<int> out;
+  while (d.has_key()) out.push_back(d.take_key());
+  return out;
+}
+
+// Feeds bytes at time t and returns what came out at once, without waiting for any timeout.
+std::vector<int> keys_of(Key_decoder& d, const std::string& bytes, int64_t t = 0) {
+  d.feed(bytes, t);
+  return drain(d);
+}
+
+struct Sent {
+  const char* what;
+  std::string bytes;
+  int key;
+};
+
+// As xterm-256color and tmux-256color send them (tmux send-keys), in both cursor modes, plus
+// the forms of rxvt and the Linux console.
+const Sent Terminal_keys[] = {
+    {"F1 SS3", "\x1bOP", KEY_F1},
+    {"F2 SS3", "\x1bOQ", KEY_F2},
+    {"F3 SS3", "\x1bOR", KEY_F3},
+    {"F4 SS3", "\x1bOS", KEY_F4},
+    {"F1 rxvt", "\x1b[11~", KEY_F1},
+    {"F1 linux", "\x1b[[A", KEY_F1},
+    {"F3 linux", "\x1b[[C", KEY_F3},
+    {"F5", "\x1b[15~", KEY_F5},
+    {"F10", "\x1b[21~", KEY_F10},
+    {"F12", "\x1b[24~", KEY_F12},
+    {"Up", "\x1b[A", KEY_UP_PC},
+    {"Up app", "\x1bOA", KEY_UP_PC},
+    {"Down", "\x1b[B", KEY_DOWN_PC},
+    {"Down app", "\x1bOB", KEY_DOWN_PC},
+    {"Right", "\x1b[C", KEY_RIGHT_PC},
+    {"Right app", "\x1bOC", KEY_RIGHT_PC},
+    {"Left", "\x1b[D", KEY_LEFT_PC},
+    {"Left app", "\x1bOD", KEY_LEFT_PC},
+    {"Home tmux", "\x1b[1~", KEY_HOME_PC},
+    {"Home xterm", "\x1b[H", KEY_HOME_PC},
+    {"Home app", "\x1bOH", KEY_HOME_PC},
+    {"Home rxvt", "\x1b[7~", KEY_HOME_PC},
+    {"End tmux", "\x1b[4~", KEY_END_PC},
+    {"End xterm", "\x1b[F", KEY_END_PC},
+    {"End app", "\x1bOF", KEY_END_PC},
+    {"End rxvt", "\x1b[8~", KEY_END_PC},
+    {"PgUp", "\x1b[5~", KEY_PGUP},
+    {"PgDn", "\x1b[6~", KEY_PGDN},
+    {"Insert", "\x1b[2~", KEY_INSERT},
+    {"Delete", "\x1b[3~", KEY_DELETE},
+    {"Shift-Tab", "\x1b[Z", KEY_SHIFT_TAB},
+    {"C-Home", "\x1b[1;5H", KEY_CTRL_HOME},
+    {"C-End", "\x1b[1;5F", KEY_CTRL_END},
+    {"C-PgUp", "\x1b[5;5~", KEY_CTRL_PGUP},
+    {"C-PgDn", "\x1b[6;5~", KEY_CTRL_PGDN},
+    {"C-Left", "\x1b[1;5D", KEY_CTRL_LEFT},
+    {"C-Right", "\x1b[1;5C", KEY_CTRL_RIGHT},
+    {"C-Up", "\x1b[1;5A", KEY_CTRL_UP},
+    {"C-Home rxvt", "\x1b[7^", KEY_CTRL_HOME},
+    {"C-PgDn rxvt", "\x1b[6^", KEY_CTRL_PGDN},
+    {"C-Left rxvt", "\x1bOd", KEY_CTRL_LEFT},
+    {"S-Up", "\x1b[1;2A", KEY_UP_PC},
+    {"S-End", "\x1b[4;2~", KEY_END_PC},
+    {"keypad Enter", "\x1bOM", KEY_ENTER_PC},
+    // Single bytes.
+    {"Backspace DEL", "\x7f", KEY_BACKSPACE_PC},
+    {"Backspace BS", "\x08", KEY_BACKSPACE_PC},
+    {"Enter CR", "\r", KEY_ENTER_PC},
+    {"Enter LF", "\n", KEY_ENTER_PC},
+    {"Tab", "\t", KEY_TAB_PC},
+    {"Ctrl-C", "\x03", KEY_CTRL_C},
+    {"Ctrl-Z", "\x1a", 26},
+    {"Ctrl-backslash", "\x1c", 28},
+    {"Ctrl-@", std::string(1, '\0'), KEY_CTRL_AT},
+    {"letter", "a", 'a'},
+    {"tilde", "~", '~'},
+    // UTF-8 characters that code page 437 has above 127.
+    {"e acute", "\xc3\xa9", 0x82},
+    {"box vertical", "\xe2\x94\x82", 0xB3},
+    {"y diaeresis", "\xc3\xbf", 0x98},
+    {"no-break space", "\xc2\xa0", 0xFF},
+    {"peseta", "\xe2\x82\xa7", 0x9E},
+};
+
+TEST(Key_decoder, TerminalSequencesDecodeAtOnce) {
+  for (const Sent& s : Terminal_keys) {
+    Key_decoder d;
+    EXPECT_EQ(keys_of(d, s.bytes), std::vector<int>{s.key}) << s.what;
+    EXPECT_FALSE(d.pending()) << s.what;
+  }
+}
+
+TEST(Key_decoder, SequencesSplitAcrossReadsStillDecode) {
+  // A slow link delivers a sequence in pieces, each within the ESC timeout of the one before.
+  for (const Sent& s : Terminal_keys) {
+    Key_decoder d;
+    std::vector<int> got;
+    int64_t t = 1000;
+    for (const char c : s.bytes) {
+      d.tick(t);
+      for (int k : keys_of(d, std::string(1, c), t)) got.push_back(k);
+      t += Key_decoder::Esc_timeout_ms - 1;
+    }
+    EXPECT_EQ(got, std::vector<int>{s.key}) << s.what;
+  }
+}
+
+TEST(Key_decoder, KeysInOneReadComeOutInOrder) {
+  Key_decoder d;
+  EXPECT_EQ(keys_of(d, "a\x1b[21~\x1bOA\x1b[1;5Hz\r"),
+            (std::vector<int>{'a', KEY_F10, KEY_UP_PC, KEY_CTRL_HOME, 'z', KEY_ENTER_PC}));
+}
+
+TEST(Key_decoder, LoneEscIsTheEscKeyAfterTheTimeout) {
+  Key_decoder d;
+  EXPECT_TRUE(keys_of(d, "\x1b", 100).empty());
+  d.tick(110);
+  EXPECT_FALSE(d.has_key());
+  EXPECT_EQ(d.ms_until_timeout(110), 15);
+  d.tick(124);
+  EXPECT_FALSE(d.has_key());
+  d.tick(125);
+  EXPECT_EQ(drain(d), std::vector<int>{KEY_ESC});
+  EXPECT_EQ(d.ms_until_timeout(125), -1);
+}
+
+TEST(Key_decoder, EscTimeoutSeparatesKeysThatOnlyLookLikeASequence) {
+  Key_decoder d;
+  // ESC alone, then "[A" typed later: three keys, not Up.
+  d.feed("\x1b", 0);
+  EXPECT_EQ(keys_of(d, "[A", 30), (std::vector<int>{KEY_ESC, '[', 'A'}));
+  // The same bytes within the timeout are Up.
+  d.feed("\x1b", 100);
+  EXPECT_EQ(keys_of(d, "[A", 110), std::vector<int>{KEY_UP_PC});
+}
+
+TEST(Key_decoder, EscBeforeAnotherKeyIsKeptAsEsc) {
+  Key_decoder d;
+  EXPECT_EQ(keys_of(d, "\x1b\x1b"), std::vector<int>{KEY_ESC});
+  d.tick(Key_decoder::Esc_timeout_ms);
+  EXPECT_EQ(drain(d), std::vector<int>{KEY_ESC});
+  EXPECT_EQ(keys_of(d, "\x1b\x03", 100), (std::vector<int>{KEY_ESC, KEY_CTRL_C}));
+  EXPECT_EQ(keys_of(d, "\x1b\r", 200), (std::vector<int>{KEY_ESC, KEY_ENTER_PC}));
+}
+
+TEST(Key_decoder, UnknownSequencesAreDroppedWhole) {
+  const char* unknown[] = {
+      "\x1b[99~",    // no such key
+      "\x1b[1;3A",   // Alt-Up
+      "\x1b[3;5~",   // Ctrl-Delete
+      "\x1bx",       // Alt-x
+      "\x1bOx",      // keypad in application mode
+      "\x1b[?1;2c",  // a device attributes report
+      "\x1b[200~",   // start of a bracketed paste
+      "\x1b[I",      // focus in
+      "\x1b[[Z",     // Linux console form of nothing
+      "\x1b[2 q",    // with an intermediate byte
+      "\x1b[9$",     // rxvt's Shift form of a key that does not exist
+  };
+  for (const char* seq : unknown) {
+    Key_decoder d;
+    std::vector<int> got = keys_of(d, std::string(seq) + "z");
+    d.tick(1000);
+    for (int k : drain(d)) got.push_back(k);
+    EXPECT_EQ(got, std::vector<int>{'z'}) << "sequence " << (seq + 1);
+  }
+}
+
+TEST(Key_decoder, BrokenAndOverlongSequencesLeaveNoStrayCharacters) {
+  Key_decoder d;
+  // Stopped halfway: nothing when the timeout settles it.
+  d.feed("\x1b[1;5", 0);
+  d.tick(100);
+  EXPECT_TRUE(drain(d).empty());
+  EXPECT_FALSE(d.pending());
+  // Interrupted by a control key: the key survives, the fragment does not.
+  EXPECT_EQ(keys_of(d, "\x1b[1;\x03", 200), std::vector<int>{KEY_CTRL_C});
+  // An ESC inside a sequence starts a new one.
+  EXPECT_EQ(keys_of(d, "\x1b[1\x1b[B", 300), std::vector<int>{KEY_DOWN_PC});
+  // Longer than any sequence kept: skipped to its final byte.
+  const std::string longseq = "\x1b[" + std::string(200, '1') + "~q";
+  EXPECT_EQ(keys_of(d, longseq, 400), std::vector<int>{'q'});
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(Key_decoder, TerminfoSequencesReplaceAndExtendTheTable) {
+  Key_decoder d;
+  // A terminal whose description gives another meaning to a built-in sequence.
+  ASSERT_TRUE(d.add_sequence("\x1b[1~", KEY_END_PC));
+  EXPECT_EQ(keys_of(d, "\x1b[1~"), std::vector<int>{KEY_END_PC});
+  // A form outside the usual CSI/SS3 shape: "ESC #" alone would be a whole (unknown) sequence.
+  ASSERT_TRUE(d.add_sequence("\x1b#5", KEY_F4));
+  EXPECT_EQ(keys_of(d, "\x1b#5"), std::vector<int>{KEY_F4});
+  EXPECT_EQ(keys_of(d, "\x1b#6z"), std::vector<int>{'z'});
+  // A sequence that is the beginning of a longer one: the timeout decides.
+  ASSERT_TRUE(d.add_sequence("\x1b[", KEY_F9));
+  EXPECT_EQ(keys_of(d, "\x1b[A"), std::vector<int>{KEY_UP_PC});
+  d.feed("\x1b[", 0);
+  d.tick(Key_decoder::Esc_timeout_ms);
+  EXPECT_EQ(drain(d), std::vector<int>{KEY_F9});
+  // What a terminal description cannot bind.
+  EXPECT_FALSE(d.add_sequence("", KEY_F1));
+  EXPECT_FALSE(d.add_sequence("\x7f", KEY_F1));
+  EXPECT_FALSE(d.add_sequence("\x1b", KEY_F1));
+  EXPECT_FALSE(d.add_sequence("x[A", KEY_F1));
+  EXPECT_FALSE(d.add_sequence("\x1b[" + std::string(40, '1') + "~", KEY_F1));
+}
+
+TEST(Key_decoder, Utf8WithoutACodePageCharacterIsDropped) {
+  const char* dropped[] = {
+      "\xe2\x82\xac",      // euro sign: not in the code page
+      "\xe2\x98\xba",      // smiley: only as byte 1, which is Ctrl-A, not a typed character
+      "\xc2\x85",          // a C1 control
+      "\xc0\xaf",          // overlong
+      "\xed\xa0\x80",      // surrogate
+      "\xf4\x90\x80\x80",  // beyond Unicode
+      "\x80",              // continuation without a lead
+      "\xff",              // never in UTF-8
+      "\xf0\x9f\x98\x80",  // an emoji
+  };
+  for (const char* s : dropped) {
+    Key_decoder d;
+    EXPECT_EQ(keys_of(d, std::string(s) + "k"), std::vector<int>{'k'}) << "bytes " << s;
+  }
+  Key_decoder d;
+  // A character cut short by another key, or by the timeout.
+  EXPECT_EQ(keys_of(d, "\xc3k"), std::vector<int>{'k'});
+  d.feed("\xe2\x94", 0);
+  d.tick(Key_decoder::Esc_timeout_ms);
+  EXPECT_TRUE(drain(d).empty());
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(Key_decoder, QueueOfUntakenKeysIsBounded) {
+  Key_decoder d;
+  d.feed(std::string(Key_decoder::Max_queued + 100, 'a'), 0);
+  size_t n = 0;
+  while (d.take_key() == 'a') ++n;
+  EXPECT_EQ(n, Key_decoder::Max_queued);
+}
+
+TEST(Key_decoder, ArbitraryBytesGiveOnlyKeyCodesAndSettle) {
+  // Random streams heavy in ESC, '[', 'O', digits and UTF-8 leads: whatever comes out must be a
+  // key code the program can receive, and nothing stays pending once the timeout has passed.
+  std::set<int> extended;
+  for (const Sent& s : Terminal_keys)
+    if (s.key >= 256) extended.insert(s.key);
+  for (int k :
+       std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F11})
+    extended.insert(k);
+  const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;~^$ABCDHFPQRSZ~a\x7f\r\x03\xc3\xa9\xe2\x94";
+  std::mt19937 rng(12345);
+  Key_decoder d;
+  int64_t t = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string chunk;
+    const int len = static_cast<int>(rng() % 8) + 1;
+    for (int i = 0; i < len; ++i)
+      chunk.push_back(rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() % 256));
+    t += static_cast<int64_t>(rng() % 40);
+    d.feed(chunk, t);
+    for (int k : drain(d)) {
+      ASSERT_TRUE((k > 0 && k < 256) || extended.count(k)) << "key " << k;
+    }
+  }
+  d.tick(t + Key_decoder::Esc_timeout_ms);
+  drain(d);
+  EXPECT_FALSE(d.pending());
+}
+
+}  // namespace
+}  // namespace bt
