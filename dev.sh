@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
+# The print-service tools (lpadmin, cupsenable) live in the sbin folders, which a plain user's
+# PATH may lack.
+export PATH="$PATH:/usr/sbin:/sbin"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 packages() { grep -hv '^\s*#' "$@" | awk 'NF {print $1}'; }

@@ -60,13 +60,7 @@ int read_answer(const std::string& prompt) {
 }
 
 [[noreturn]] void abort_program() {
-  wn_destroy(&Editor_win);
-  wn_destroy(&Back_win);
-  end_clock();
-  end_video();
-  end_printer(&Print);
-  del_print_buff();
-  clear_screen();
+  take_down();
   sys_exit(0);
 }
 

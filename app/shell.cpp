@@ -5,7 +5,10 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/spooler.h"
+#include "platform/video.h"
 
 namespace bt {
 
@@ -28,6 +31,18 @@ void del_print_buff() {
   if (!f.open(Spool_file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW) && errno != ELOOP) return;
   f.close();
   fs_remove(Spool_file);
+}
+
+void take_down() {
+  wn_destroy(&Editor_win);
+  wn_destroy(&Back_win);
+  end_clock();
+  end_video();
+  end_printer(&Print);
+  del_print_buff();
+  // The terminal is already given back; on a terminal with an alternate screen the user's own
+  // screen is back, so the clearing is of screen memory.
+  clear_screen();
 }
 
 }  // namespace bt

@@ -21,5 +21,9 @@ constexpr uint8_t Msg_att = 0x70;
 void msg_line(const std::string& text);
 // Removes the spool file "p.buf" when it exists.
 void del_print_buff();
+// The shutdown from the windows on, shared by ESC, the abort answer and termination signals:
+// the windows give back the screen, clock and video end (the terminal is given back), the
+// printout ends, the spool file goes, and screen memory is cleared.
+void take_down();
 
 }  // namespace bt

@@ -74,19 +74,6 @@ constexpr const char* Usage =
 std::string Name;
 std::string Title;
 
-// Shutdown from its step 2: the windows, clock and video, printer, spool file, screen.
-void take_down() {
-  wn_destroy(&Editor_win);
-  wn_destroy(&Back_win);
-  end_clock();
-  end_video();
-  end_printer(&Print);
-  del_print_buff();
-  // The terminal is already given back; on a terminal with an alternate screen the user's own
-  // screen is back, so the clearing is of screen memory.
-  clear_screen();
-}
-
 // Ends the program from outside (SIGTERM, SIGHUP, SIGINT): the same take-down as ESC, then the
 // signal's default action, so that the parent sees how the program ended.
 void on_terminate(int sig) {
@@ -125,7 +112,7 @@ int zido9_main(int argc, char** argv) {
   install_signal_handlers();
   set_terminate_func(on_terminate);
   if (!init_video(80, 25)) {
-    std::fputs("bytaram: needs a terminal: standard input and output must be a terminal\n", stderr);
+    std::fputs("bytaram: cannot take the terminal: standard input and output must be a terminal of a known type (TERM)\n", stderr);
     return 1;
   }
   init_clock(Clock_divisor);
