@@ -40,6 +40,7 @@ void take_down() {
   end_video();
   end_printer(&Print);
   del_print_buff();
+  fs_remove_unfinished();  // a save cut short by a signal or the abort answer leaves nothing
   // The terminal is already given back; on a terminal with an alternate screen the user's own
   // screen is back, so the clearing is of screen memory.
   clear_screen();

@@ -208,6 +208,12 @@ std::vector<std::string>& unfinished() {
 }
 }  // namespace
 
+void fs_remove_unfinished() {
+  auto& names = unfinished();
+  for (const std::string& n : names) ::unlink(n.c_str());
+  names.clear();
+}
+
 void fs_unfinished(const std::string& path, bool on) {
   auto& names = unfinished();
   std::erase(names, path);

@@ -114,6 +114,8 @@ bool fs_remove(const std::string& path);
 // still marked when the process exits are removed without a word: the program may end from
 // inside a failed write (the A answer of the critical-error prompt).
 void fs_unfinished(const std::string& path, bool on);
+// Removes the files still marked unfinished now (the program is being taken down).
+void fs_remove_unfinished();
 // rename(2): replaces an existing file of the new name in one step.
 bool fs_rename(const std::string& from, const std::string& to);
 // True when the path names something that can be opened for reading.
