@@ -69,6 +69,12 @@ class Curses_terminal : public Terminal {
   void draw_cell(cchar_t* out, const Cell& c);
   void draw_notice();
   int lost_terminal();
+  bool input_waiting() const {
+    pollfd p{in_fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  }
+  int64_t fed_ms_ = 0;        // when the bytes read last are taken to have arrived
+  bool cells_shown_ = false;  // the last frame showed the cells, not the size notice
 
   SCREEN* scr_ = nullptr;
   int in_fd_ = -1;
@@ -183,15 +189,25 @@ void Curses_terminal::present(const Screen_mem& scr) {
   if (!scr_) return;
   const bool resized = follow_size();
   if (!resized && drawn_ && scr.generation == last_.generation) return;
+  const bool full = resized || !drawn_ || !cells_shown_;
+  if (!full && scr.cells == last_.cells && scr.cur_x == last_.cur_x && scr.cur_y == last_.cur_y &&
+      scr.cur_visible == last_.cur_visible) {
+    last_.generation = scr.generation;  // changed and changed back: nothing to show
+    return;
+  }
+  const Screen_mem prev = last_;
   last_ = scr;
   drawn_ = true;
   int want_cursor = 0;
   if (LINES < Scr_rows || COLS < Scr_cols) {
     draw_notice();
+    cells_shown_ = false;
   } else {
+    cells_shown_ = true;
     if (resized) erase();  // the part of a larger terminal beyond the 80 x 25 screen stays blank
     std::array<cchar_t, Scr_cols + 1> row{};
     for (int y = 0; y < Scr_rows; ++y) {
+      if (!full && std::equal(&scr.at(0, y), &scr.at(0, y) + Scr_cols, &prev.at(0, y))) continue;
       for (int x = 0; x < Scr_cols; ++x) draw_cell(&row[static_cast<size_t>(x)], scr.at(x, y));
       mvadd_wchnstr(y, 0, row.data(), Scr_cols);
     }
@@ -225,7 +241,10 @@ int Curses_terminal::read_key(int timeout_ms) {
       present(again);
     }
     int64_t now = mono_ms();
-    dec_.tick(now);
+    // Bytes waiting unread came while the program was busy and may continue a sequence read
+    // before: no escape timeout is judged until they are read.
+    const bool waiting = input_waiting();
+    if (!waiting) dec_.tick(now);
     if (dec_.has_key()) return dec_.take_key();
 
     int wait = -1;
@@ -240,16 +259,18 @@ int Curses_terminal::read_key(int timeout_ms) {
     if (r > 0 && (fds[0].revents & POLLIN)) {
       std::array<uint8_t, 256> buf{};
       const ssize_t n = ::read(in_fd_, buf.data(), buf.size());
-      if (n > 0)
-        dec_.feed(buf.data(), static_cast<size_t>(n), mono_ms());
-      else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      if (n > 0) {
+        // Bytes that were already waiting count as arriving with the ones read before them.
+        if (!waiting) fed_ms_ = mono_ms();
+        dec_.feed(buf.data(), static_cast<size_t>(n), fed_ms_);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         return lost_terminal();
     } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       return lost_terminal();
     }
     if (dec_.has_key()) return dec_.take_key();
     if (timeout_ms >= 0 && mono_ms() - start >= timeout_ms) {
-      dec_.tick(mono_ms());
+      if (!input_waiting()) dec_.tick(mono_ms());
       return dec_.has_key() ? dec_.take_key() : Key_none;
     }
   }

@@ -33,32 +33,36 @@ def in_frame(x, y):
 
 class StartupScreen(unittest.TestCase):
     def test_layout_colours_and_glyphs(self):
-        with TmuxTerm() as t:
-            t.wait_for(started)
-            s = t.stable()
-            problems = []
-            for y in range(25):
-                for x in range(80):
-                    if y == 24:
-                        want = 0x70
-                    elif in_frame(x, y):
-                        continue  # the viewer's own contents are checked below and elsewhere
-                    else:
-                        want = 0x4F
-                    if s.att(x, y) != want:
-                        problems.append("(%d,%d) %r" % (x, y, s.att(x, y)))
-            self.assertEqual(problems, [], s.dump())
-            # The message line: the function keys centred, from column 19.
-            self.assertEqual(s.text(24), " " * 19 + FKEY_LINE + " " * 20)
-            # The viewer's single-line frame in 1E, the title centred in the top border.
-            top, bottom = s.text(2)[10:71], s.text(22)[10:71]
-            self.assertEqual(top, "┌" + "─" * 16 + TITLE + "─" * 17 + "┐")
-            self.assertEqual(bottom, "└" + "─" * 59 + "┘")
-            for y in range(3, 22):
-                self.assertEqual((s.cell(10, y).ch, s.cell(70, y).ch), ("│", "│"), "row %d" % y)
-            frame = [(x, y) for x in range(10, 71) for y in (2, 22)] + \
-                    [(x, y) for x in (10, 70) for y in range(2, 23)]
-            self.assertEqual({s.att(x, y) for x, y in frame}, {0x1E}, s.dump())
+        # tmux-256color has 256 colours; tmux has 8, where bright foregrounds come through bold.
+        for term in ("tmux-256color", "tmux"):
+            with self.subTest(term=term), TmuxTerm(term=term) as t:
+                t.wait_for(started)
+                self.check_layout(t.stable())
+
+    def check_layout(self, s):
+        problems = []
+        for y in range(25):
+            for x in range(80):
+                if y == 24:
+                    want = 0x70
+                elif in_frame(x, y):
+                    continue  # the viewer's own contents are checked below and elsewhere
+                else:
+                    want = 0x4F
+                if s.att(x, y) != want:
+                    problems.append("(%d,%d) %r" % (x, y, s.att(x, y)))
+        self.assertEqual(problems, [], s.dump())
+        # The message line: the function keys centred, from column 19.
+        self.assertEqual(s.text(24), " " * 19 + FKEY_LINE + " " * 20)
+        # The viewer's single-line frame in 1E, the title centred in the top border.
+        top, bottom = s.text(2)[10:71], s.text(22)[10:71]
+        self.assertEqual(top, "┌" + "─" * 16 + TITLE + "─" * 17 + "┐")
+        self.assertEqual(bottom, "└" + "─" * 59 + "┘")
+        for y in range(3, 22):
+            self.assertEqual((s.cell(10, y).ch, s.cell(70, y).ch), ("│", "│"), "row %d" % y)
+        frame = [(x, y) for x in range(10, 71) for y in (2, 22)] + \
+                [(x, y) for x in (10, 70) for y in range(2, 23)]
+        self.assertEqual({s.att(x, y) for x, y in frame}, {0x1E}, s.dump())
 
     def test_f10_shows_the_version_then_the_function_keys(self):
         version_line = "Bytaram version " + project_version()

@@ -67,11 +67,12 @@ int main() {
   std::string arg0 = "bytaram", arg1 = "a.bin";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
   const int status = zido9_main(2, argv);
+  const int exhausted = t->exhausted;
   set_terminal(nullptr);
 
   int result = 0;
   if (status != 0) result = fail("exit status not 0");
-  if (t->exhausted != 0) result = fail("the program asked for more keys than the script holds");
+  if (exhausted != 0) result = fail("the program asked for more keys than the script holds");
   if (size_of("b.HEX") == 0) result = fail("F2 wrote no b.HEX: the second file was not chosen");
   if (size_of(printer) == 0) result = fail("F3 printed nothing");
   if (fs::exists("p.buf")) result = fail("p.buf left behind");

@@ -1,0 +1,184 @@
+// Benchmarks of the paths a user waits for: the conversion of a file, the redraw of the text
+// rows, one Down and one PgDn, and presenting one changed frame to a real terminal (a pty).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/shell.h"
+#include "doc/convert.h"
+#include "doc/editor.h"
+#include "platform/event.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "platform/terminal_headless.h"
+#include "platform/window.h"
+#include "view/display.h"
+#include "view/highlight.h"
+#include "view/navigate.h"
+
+namespace bt {
+namespace {
+
+std::string temp_file(const std::string& name, size_t n) {
+  static const std::string dir = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "bytaram-bench-XXXXXX").string();
+    if (!mkdtemp(t.data())) std::abort();
+    return t;
+  }();
+  const std::string path = dir + "/" + name;
+  if (!std::filesystem::exists(path)) {
+    std::mt19937 rng(7);
+    std::string data(n, '\0');
+    for (char& c : data) c = static_cast<char>(rng() & 0xFF);
+    // A byte 26 at a line start would end the conversion early.
+    for (size_t i = 0; i < n; i += Bytes_per_line)
+      if (data[i] == 26) data[i] = 27;
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  return path;
+}
+
+// The two windows as the program draws them at start-up, on the headless terminal with virtual
+// time (the warning wait of a cut file then takes no time).
+void setup_screen() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  install_headless();
+  wn_create(0, 0, 79, 24, 0, 1, &Back_win);
+  Back_win.att = Back_win.bdr_att = 0x4F;
+  Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
+  wn_set(&Back_win);
+  msg_line(Fkey_line);
+  wn_create(10, 2, 70, 22, 1, 1, &Editor_win);
+  Editor_win.att = Editor_win.bdr_att = 0x1E;
+  Editor_win.title = "sample.bin";
+  wn_set(&Editor_win);
+}
+
+void load(const std::string& path) {
+  destroy_edit(&Editor);
+  create_edit(&Editor, &Editor_win);
+  Editor.name = path;
+  read_file(&Editor);
+}
+
+void BM_read_file(benchmark::State& state) {
+  setup_screen();
+  const std::string path = temp_file("f" + std::to_string(state.range(0)), static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    load(path);
+    benchmark::DoNotOptimize(Editor.lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Editor.bytes);
+  state.counters["lines"] = Editor.lines;
+}
+BENCHMARK(BM_read_file)->Arg(77987)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+void BM_redraw_text_rows(benchmark::State& state) {
+  setup_screen();
+  load(temp_file("f77987", 77987));
+  display_editor(&Editor, &Editor_win);
+  for (auto _ : state) {
+    Editor.top_line = static_cast<int16_t>((Editor.top_line + 18) % (Editor.lines - 18));
+    display(&Editor, 8, &Editor_win);
+    benchmark::DoNotOptimize(Screen.cells.data());
+  }
+}
+BENCHMARK(BM_redraw_text_rows);
+
+// One key through the viewer from the top of the document, as the main loop hands it over.
+void key_bench(benchmark::State& state, int key) {
+  setup_screen();
+  load(temp_file("f77987", 77987));
+  display_editor(&Editor, &Editor_win);
+  for (auto _ : state) {
+    Editor.line = Editor.top_line = 0;
+    Event.type = 0;
+    Event.key = static_cast<int16_t>(key);
+    editor_event(&Editor, &Editor_win);
+  }
+}
+void BM_editor_event_down(benchmark::State& state) { key_bench(state, KEY_DOWN_PC); }
+void BM_editor_event_pgdn(benchmark::State& state) { key_bench(state, KEY_PGDN); }
+BENCHMARK(BM_editor_event_down);
+BENCHMARK(BM_editor_event_pgdn);
+
+// The curses backend presenting to a pty of 80 x 25 whose other end a thread drains. Standard
+// input and output are the pty only while the benchmark runs, so the report still reaches the
+// real standard output.
+void BM_present_changed_frame(benchmark::State& state) {
+  setup_screen();
+  load(temp_file("f77987", 77987));
+  display_editor(&Editor, &Editor_win);
+
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+    state.SkipWithError("no pty");
+    return;
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<long long> drained{0};
+  std::thread drain([&] {
+    char buf[65536];
+    while (!stop) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) drained += n;
+      }
+    }
+  });
+  const int saved_in = dup(0), saved_out = dup(1);
+  std::fflush(stdout);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  setenv("TERM", "xterm-256color", 1);
+  {
+    auto t = make_curses_terminal();
+    if (t->open()) {
+      t->present(Screen);
+      const long long before = drained;
+      int i = 0;
+      for (auto _ : state) {
+        // One cell of the status row changes, as a Right does.
+        Screen.put(40, 3, static_cast<uint8_t>('1' + (i++ % 9)), 0x70);
+        t->present(Screen);
+      }
+      state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(drained - before) / state.iterations());
+      t->close();
+    } else {
+      state.SkipWithError("curses could not take the pty");
+    }
+  }
+  std::fflush(stdout);
+  dup2(saved_in, 0);
+  dup2(saved_out, 1);
+  close(saved_in);
+  close(saved_out);
+  stop = true;
+  drain.join();
+  close(slave);
+  close(master);
+}
+BENCHMARK(BM_present_changed_frame);
+
+}  // namespace
+}  // namespace bt
+
+BENCHMARK_MAIN();

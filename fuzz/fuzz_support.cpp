@@ -1,0 +1,61 @@
+// Shared set-up of the fuzz targets.
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/shell.h"
+#include "platform/process.h"
+#include "platform/terminal_headless.h"
+#include "platform/window.h"
+
+namespace bt::fuzz {
+
+void setup_screen() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  install_headless();
+  set_exit_throws(true);
+  wn_create(0, 0, 79, 24, 0, 1, &Back_win);
+  Back_win.att = Back_win.bdr_att = 0x4F;
+  Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
+  wn_set(&Back_win);
+  msg_line(Fkey_line);
+  wn_create(10, 2, 70, 22, 1, 1, &Editor_win);
+  Editor_win.att = Editor_win.bdr_att = 0x1E;
+  Editor_win.title = "fuzz";
+  wn_set(&Editor_win);
+}
+
+const std::string& scratch_dir() {
+  static const std::string dir = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "bytaram-fuzz-XXXXXX").string();
+    if (!mkdtemp(t.data())) fail("no scratch directory");
+    return t;
+  }();
+  return dir;
+}
+
+void write_file(const std::string& path, const unsigned char* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) fail("cannot write " + path);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) fail("short write to " + path);
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
+  std::abort();
+}
+
+}  // namespace bt::fuzz
