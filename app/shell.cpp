@@ -33,6 +33,21 @@ void del_print_buff() {
   fs_remove(Spool_file);
 }
 
+bool create_windows() {
+  if (wn_create(0, 0, V_cols - 1, V_rows - 1, 0, 1, &Back_win) != 0) return false;
+  Back_win.att = Back_win.bdr_att = 0x4F;
+  Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
+  wn_set(&Back_win);
+  Back_win.att = Msg_att;
+  Back_win.csr_x = 0;
+  Back_win.csr_y = Msg_row;
+  wn_cleol(&Back_win);
+  msg_line(Fkey_line);
+  if (wn_create(10, 2, V_cols - 10, V_rows - 3, 1, 1, &Editor_win) != 0) return false;
+  Editor_win.att = Editor_win.bdr_att = 0x1E;
+  return true;
+}
+
 void take_down() {
   wn_destroy(&Editor_win);
   wn_destroy(&Back_win);

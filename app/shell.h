@@ -21,6 +21,10 @@ constexpr uint8_t Msg_att = 0x70;
 void msg_line(const std::string& text);
 // Removes the spool file "p.buf" when it exists.
 void del_print_buff();
+// Start-up steps 5 to 8: the background window over the whole screen in white on red with the
+// message line and the function keys on it, and the viewer window created (not drawn yet).
+// False when a window could not be created; nothing is drawn into a window that was not.
+bool create_windows();
 // The shutdown from the windows on, shared by ESC, the abort answer and termination signals:
 // the windows give back the screen, clock and video end (the terminal is given back), the
 // printout ends, the spool file goes, and screen memory is cleared.

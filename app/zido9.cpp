@@ -118,21 +118,7 @@ int zido9_main(int argc, char** argv) {
   init_clock(Clock_divisor);
   set_crit_handler(handler);
 
-  bool started = false;
-  if (wn_create(0, 0, V_cols - 1, V_rows - 1, 0, 1, &Back_win) == 0) {
-    Back_win.att = Back_win.bdr_att = 0x4F;
-    Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
-    wn_set(&Back_win);
-    Back_win.att = Msg_att;
-    Back_win.csr_x = 0;
-    Back_win.csr_y = Msg_row;
-    wn_cleol(&Back_win);
-    msg_line(Fkey_line);
-    if (wn_create(10, 2, V_cols - 10, V_rows - 3, 1, 1, &Editor_win) == 0) {
-      Editor_win.att = Editor_win.bdr_att = 0x1E;
-      started = true;
-    }
-  }
+  const bool started = create_windows();
   if (!started) {
     take_down();
     std::fputs("bytaram: not enough memory for the screen windows\n", stderr);

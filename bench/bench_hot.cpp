@@ -57,13 +57,7 @@ void setup_screen() {
   if (done) return;
   done = true;
   install_headless();
-  wn_create(0, 0, 79, 24, 0, 1, &Back_win);
-  Back_win.att = Back_win.bdr_att = 0x4F;
-  Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
-  wn_set(&Back_win);
-  msg_line(Fkey_line);
-  wn_create(10, 2, 70, 22, 1, 1, &Editor_win);
-  Editor_win.att = Editor_win.bdr_att = 0x1E;
+  create_windows();
   Editor_win.title = "sample.bin";
   wn_set(&Editor_win);
 }

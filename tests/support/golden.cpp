@@ -154,15 +154,7 @@ void reset_program_state() {
   Byte_reader::Buffer_size = 16384;
 }
 
-void make_windows() {
-  wn_create(0, 0, 79, 24, 0, 1, &Back_win);
-  Back_win.att = Back_win.bdr_att = 0x4F;
-  Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
-  wn_set(&Back_win);
-  msg_line(Fkey_line);
-  wn_create(10, 2, 70, 22, 1, 1, &Editor_win);
-  Editor_win.att = Editor_win.bdr_att = 0x1E;
-}
+void make_windows() { ASSERT_TRUE(create_windows()); }
 
 void load_and_show(const std::string& path) {
   ASSERT_EQ(create_edit(&Editor, &Editor_win), 1);
