@@ -7,9 +7,9 @@
 
 namespace bt {
 
-extern Window Back_win;   // the whole screen; row 24 is the message line
-extern Window* Bkwnp;     // points at Back_win
-extern Window Editor_win; // the viewer
+extern Window Back_win;    // the whole screen; row 24 is the message line
+extern Window* Bkwnp;      // points at Back_win
+extern Window Editor_win;  // the viewer
 
 constexpr const char* Fkey_line = "F1 Opens. F2 Saves. F3 Prints. ESC Quits.";
 constexpr const char* Spool_file = "p.buf";

@@ -36,7 +36,8 @@ constexpr int Version_wait_ms = 20000;
 constexpr const char* Open_wait_msg = "ONE MOMENT!  Attempting to read and convert file...";
 constexpr const char* Open_error_msg = "Error Opening file";
 constexpr const char* Save_wait_msg = "ONE MOMENT! Attempting to save display as a hex file...";
-constexpr const char* Not_saved_msg = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
+constexpr const char* Not_saved_msg =
+    "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
 constexpr int Clock_divisor = 13107;
 
 constexpr const char* Usage =
@@ -112,7 +113,10 @@ int zido9_main(int argc, char** argv) {
   install_signal_handlers();
   set_terminate_func(on_terminate);
   if (!init_video(80, 25)) {
-    std::fputs("bytaram: cannot take the terminal: standard input and output must be a terminal of a known type (TERM)\n", stderr);
+    std::fputs(
+        "bytaram: cannot take the terminal: standard input and output must be a terminal of a known type "
+        "(TERM)\n",
+        stderr);
     return 1;
   }
   init_clock(Clock_divisor);
@@ -139,9 +143,7 @@ int zido9_main(int argc, char** argv) {
       editor_event(&Editor, &Editor_win);
       if (Event.type != 0) continue;
       switch (Event.key) {
-        case KEY_ESC:
-          quit = true;
-          break;
+        case KEY_ESC: quit = true; break;
         case KEY_F1:
           msg_line(Open_wait_msg);
           msg_line(open_file(&Editor_win) ? Fkey_line : Open_error_msg);
@@ -153,14 +155,9 @@ int zido9_main(int argc, char** argv) {
           msg_line(write_file(&Editor, saved) ? saved : Not_saved_msg);
           break;
         }
-        case KEY_F3:
-          print_command();
-          break;
-        case KEY_F10:
-          show_version();
-          break;
-        default:
-          break;
+        case KEY_F3: print_command(); break;
+        case KEY_F10: show_version(); break;
+        default: break;
       }
     }
     destroy_edit(&Editor);

@@ -71,7 +71,8 @@ void load(const std::string& path) {
 
 void BM_read_file(benchmark::State& state) {
   setup_screen();
-  const std::string path = temp_file("f" + std::to_string(state.range(0)), static_cast<size_t>(state.range(0)));
+  const std::string path =
+      temp_file("f" + std::to_string(state.range(0)), static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     load(path);
     benchmark::DoNotOptimize(Editor.lines);
@@ -154,7 +155,8 @@ void BM_present_changed_frame(benchmark::State& state) {
         Screen.put(40, 3, static_cast<uint8_t>('1' + (i++ % 9)), 0x70);
         t->present(Screen);
       }
-      state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(drained - before) / state.iterations());
+      state.counters["bytes/frame"] =
+          benchmark::Counter(static_cast<double>(drained - before) / state.iterations());
       t->close();
     } else {
       state.SkipWithError("curses could not take the pty");

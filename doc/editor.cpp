@@ -44,7 +44,6 @@ std::string Fullname;
 int16_t Trunc = 0;
 int Doc_alloc_fail_after = -1;
 
-
 void* Hex_line::operator new(size_t size) {
   if (!Use_slabs || size != sizeof(Hex_line)) return ::operator new(size);
   Line_slabs& s = line_slabs();
@@ -119,14 +118,16 @@ int16_t create_edit(Editor_rec* editor, const Window* win) {
 }
 
 void destroy_edit(Editor_rec* editor) {
-  for (int i = 0; i < editor->lines && i < static_cast<int>(editor->text.size()); ++i) editor->text[i].reset();
+  for (int i = 0; i < editor->lines && i < static_cast<int>(editor->text.size()); ++i)
+    editor->text[i].reset();
   std::vector<std::unique_ptr<Hex_line>>().swap(editor->text);
 }
 
 char* line_text(Editor_rec* editor, int i) { return editor->text[static_cast<size_t>(i)]->data(); }
 
 bool doc_loaded(const Editor_rec* editor) {
-  return editor->lines >= 1 && static_cast<size_t>(editor->lines) <= editor->text.size() && editor->text[0] != nullptr;
+  return editor->lines >= 1 && static_cast<size_t>(editor->lines) <= editor->text.size() &&
+         editor->text[0] != nullptr;
 }
 
 }  // namespace bt

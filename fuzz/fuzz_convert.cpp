@@ -30,7 +30,8 @@ void check_line(const char* t, const uint8_t* data, size_t size, size_t first, b
     const int want = off < size ? data[off] : 0;  // past the end: 00 and '.'
     const int hi = hex_value(t[3 * k]), lo = hex_value(t[3 * k + 1]);
     if (hi < 0 || lo < 0 || hi * 16 + lo != want) fuzz::fail(where + "hex entry " + std::to_string(k));
-    if (k < Bytes_per_line - 1 && t[3 * k + 2] != ',') fuzz::fail(where + "no comma after entry " + std::to_string(k));
+    if (k < Bytes_per_line - 1 && t[3 * k + 2] != ',')
+      fuzz::fail(where + "no comma after entry " + std::to_string(k));
     const char ch = want < 32 ? '.' : static_cast<char>(want);
     if (t[40 + k] != ch) fuzz::fail(where + "character of entry " + std::to_string(k));
   }
@@ -60,11 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result != (cut ? 0 : 1) || Trunc != (cut ? 1 : 0)) fuzz::fail("result or Trunc");
 
   if (want_lines == 0) {
-    if (Editor.lines != 1 || Editor.bytes != 0 || line_text(&Editor, 0)[0] != '\0') fuzz::fail("empty document");
+    if (Editor.lines != 1 || Editor.bytes != 0 || line_text(&Editor, 0)[0] != '\0')
+      fuzz::fail("empty document");
     for (int p = 0; p < Line_size; ++p)
       if (Editor.text[0]->at(static_cast<size_t>(p)) != '\0') fuzz::fail("empty line not zero-filled");
   } else {
-    if (Editor.lines != static_cast<int>(want_lines)) fuzz::fail("line count " + std::to_string(Editor.lines));
+    if (Editor.lines != static_cast<int>(want_lines))
+      fuzz::fail("line count " + std::to_string(Editor.lines));
     if (Editor.bytes != static_cast<int32_t>(want_lines * Bytes_per_line)) fuzz::fail("byte count");
     for (int i = 0; i < Editor.lines; ++i) {
       // The last line has no trailing blanks unless the conversion was cut after it.

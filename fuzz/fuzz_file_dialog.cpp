@@ -19,10 +19,10 @@ using namespace bt;
 
 namespace {
 
-constexpr int Keys[] = {KEY_ENTER_PC, KEY_TAB_PC,  KEY_SHIFT_TAB, KEY_BACKSPACE_PC, KEY_UP_PC,
-                        KEY_DOWN_PC,  KEY_PGUP,    KEY_PGDN,      KEY_HOME_PC,      KEY_END_PC,
-                        KEY_LEFT_PC,  KEY_RIGHT_PC, KEY_DELETE,   KEY_CTRL_HOME,    KEY_CTRL_END,
-                        KEY_F1,       KEY_INSERT,  KEY_ESC};
+constexpr int Keys[] = {KEY_ENTER_PC, KEY_TAB_PC,   KEY_SHIFT_TAB, KEY_BACKSPACE_PC, KEY_UP_PC,
+                        KEY_DOWN_PC,  KEY_PGUP,     KEY_PGDN,      KEY_HOME_PC,      KEY_END_PC,
+                        KEY_LEFT_PC,  KEY_RIGHT_PC, KEY_DELETE,    KEY_CTRL_HOME,    KEY_CTRL_END,
+                        KEY_F1,       KEY_INSERT,   KEY_ESC};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 
 const std::string& tree() {
@@ -32,8 +32,8 @@ const std::string& tree() {
     for (const char* d : {"/sub", "/sub/deeper", "/empty", "/a.dir"}) mkdir((r + d).c_str(), 0700);
     const unsigned char x = 'x';
     for (const char* f : {"/readme.txt", "/DATA.BIN", "/noext", "/sub/inner.c", "/sub/deeper/x.y.z",
-                          "/a very long name that goes on past the width of the list.txt",
-                          "/esc\x1b[31mname", "/bad\xff\xfeutf8", "/tab\tname"})
+                          "/a very long name that goes on past the width of the list.txt", "/esc\x1b[31mname",
+                          "/bad\xff\xfeutf8", "/tab\tname"})
       fuzz::write_file(r + f, &x, 1);
     for (int i = 0; i < 30; ++i) fuzz::write_file(r + "/sub/file" + std::to_string(i), &x, 1);
     return r;
@@ -78,11 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int r = file_selected("*.*", path, filename, fullname);
 
   for (size_t i = 0; i < Screen.cells.size(); ++i)
-    if (!(Screen.cells[i] == before.cells[i])) fuzz::fail("screen not given back at cell " + std::to_string(i));
-  if (Screen.cur_x != before.cur_x || Screen.cur_y != before.cur_y || Screen.cur_visible != before.cur_visible)
+    if (!(Screen.cells[i] == before.cells[i]))
+      fuzz::fail("screen not given back at cell " + std::to_string(i));
+  if (Screen.cur_x != before.cur_x || Screen.cur_y != before.cur_y ||
+      Screen.cur_visible != before.cur_visible)
     fuzz::fail("cursor not given back");
   if (r == 0) {
-    if (path != path0 || filename != filename0 || fullname != fullname0) fuzz::fail("cancel changed the names");
+    if (path != path0 || filename != filename0 || fullname != fullname0)
+      fuzz::fail("cancel changed the names");
   } else if (r == 1) {
     if (filename.empty()) fuzz::fail("chosen with an empty name");
     const std::string want = path.empty() || path.back() == '/' ? path + filename : path + "/" + filename;

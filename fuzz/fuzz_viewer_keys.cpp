@@ -24,17 +24,18 @@ using namespace bt;
 namespace {
 
 // The keys the viewer acts on, and a few it must leave alone.
-constexpr int Keys[] = {KEY_UP_PC,     KEY_DOWN_PC,   KEY_LEFT_PC,   KEY_RIGHT_PC,  KEY_HOME_PC,
-                        KEY_END_PC,    KEY_PGUP,      KEY_PGDN,      KEY_CTRL_HOME, KEY_CTRL_END,
-                        KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_F1,        'a',           KEY_ENTER_PC,
-                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN_PC,   KEY_UP_PC,     KEY_RIGHT_PC};
+constexpr int Keys[] = {KEY_UP_PC,     KEY_DOWN_PC,   KEY_LEFT_PC, KEY_RIGHT_PC,  KEY_HOME_PC,
+                        KEY_END_PC,    KEY_PGUP,      KEY_PGDN,    KEY_CTRL_HOME, KEY_CTRL_END,
+                        KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_F1,      'a',           KEY_ENTER_PC,
+                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN_PC, KEY_UP_PC,     KEY_RIGHT_PC};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 
 void check(int step) {
   const std::string where = "after key " + std::to_string(step) + ": ";
   const int rows = Editor.max_row - Editor.min_row;
   if (Editor.line < 0 || Editor.line >= Editor.lines) fuzz::fail(where + "line outside the document");
-  if (Editor.line < Editor.top_line || Editor.line >= Editor.top_line + rows) fuzz::fail(where + "cursor line not shown");
+  if (Editor.line < Editor.top_line || Editor.line >= Editor.top_line + rows)
+    fuzz::fail(where + "cursor line not shown");
   if (Editor.col < 0 || Editor.col > 37) fuzz::fail(where + "col " + std::to_string(Editor.col));
   if (Editor.left_col != 0) fuzz::fail(where + "view scrolled sideways");
   const int x0 = Editor_win.x1 + 1, y0 = Editor_win.y1 + 1;

@@ -165,9 +165,7 @@ void wn_plst(int col, int row, const char* s, Window* w) {
   wn_st_qty(s, scrolls ? len : std::min(len, room), w);
 }
 
-void pl_csr(Window* w) {
-  Screen.set_cursor(inner_x0(w) + w->csr_x, inner_y0(w) + w->csr_y, true);
-}
+void pl_csr(Window* w) { Screen.set_cursor(inner_x0(w) + w->csr_x, inner_y0(w) + w->csr_y, true); }
 
 void write_color_char(int ch, int att) {
   Screen.put(Screen.cur_x, Screen.cur_y, static_cast<uint8_t>(ch & 0xFF), static_cast<uint8_t>(att & 0xFF));

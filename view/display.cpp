@@ -44,7 +44,8 @@ int16_t editor_xpos(Editor_rec* editor) {
   const char* t = line_text(editor, editor->line);
   int v = 0;
   // Positions past the end of the text count one column each; the block is zero-filled.
-  for (int i = 0; i < editor->col && i < Line_size; ++i) v += t[i] == '\t' ? tab_width(v, editor->tab_size) : 1;
+  for (int i = 0; i < editor->col && i < Line_size; ++i)
+    v += t[i] == '\t' ? tab_width(v, editor->tab_size) : 1;
   return static_cast<int16_t>(v);
 }
 
@@ -82,7 +83,8 @@ void display_editor(Editor_rec* editor, Window* win) {
   const int x = editor_xpos(editor);
   const int c = x - editor->left_col;
   if (Trunc == 0)
-    wn_printf(win, Status_fmt, editor->lines, editor->line + 1, x + 1, x / 3 + 1, static_cast<int>(editor->bytes));
+    wn_printf(win, Status_fmt, editor->lines, editor->line + 1, x + 1, x / 3 + 1,
+              static_cast<int>(editor->bytes));
   else
     wn_printf(win, Status_cut_fmt, Unknown_count, editor->line + 1, x + 1, x / 3 + 1, Unknown_count);
   wn_cleol(win);

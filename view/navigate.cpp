@@ -79,8 +79,7 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
       editor->line = editor->top_line = 0;
       result = 8;
       break;
-    default:
-      break;
+    default: break;
   }
   end_vertical(editor, vcol);
   return result;
@@ -115,11 +114,8 @@ int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
         to_end();
       }
       break;
-    case KEY_CTRL_PGDN:
-      to_end();
-      break;
-    default:
-      break;
+    case KEY_CTRL_PGDN: to_end(); break;
+    default: break;
   }
   end_vertical(editor, vcol);
   return result;

@@ -15,7 +15,8 @@ namespace bt::test {
 namespace {
 
 const std::string Blank_row(80, ' ');
-const std::string Inside_row = "          |                                                           |         ";
+const std::string Inside_row =
+    "          |                                                           |         ";
 
 std::string welcome_chars() {
   std::string s = Blank_row + "\n" + Blank_row + "\n";
@@ -72,7 +73,8 @@ TEST_F(Startup, ArgumentWiderThanTheWindowLeavesTheBorderUntitledButIsRead) {
   const std::string name(60, 'n');
   dir_.file(name, "AB");
   run({name}, {KEY_ESC});
-  EXPECT_EQ(row_text(term_->last, 2), "          +-----------------------------------------------------------+");
+  EXPECT_EQ(row_text(term_->last, 2),
+            "          +-----------------------------------------------------------+");
   EXPECT_EQ(row_text(term_->last, 4).substr(11, 5), "41,42");
 }
 
@@ -131,12 +133,15 @@ TEST_F(Keys, F10ShowsTheVersionForTwentySecondsAndKeysTypedMeanwhileActAfterward
     std::string status;
   };
   std::vector<Seen> seen;
-  term_->on_present = [&](const Screen_mem& s) { seen.push_back({clock_->now, row_text(s, 24), row_text(s, 3)}); };
+  term_->on_present = [&](const Screen_mem& s) {
+    seen.push_back({clock_->now, row_text(s, 24), row_text(s, 3)});
+  };
   dir_.file("f", std::string(30, 'z'));
   run({"f"}, {KEY_F10, KEY_RIGHT_PC, KEY_ESC});
 
   const std::string version = std::string("Bytaram version ") + BYTARAM_VERSION;
-  auto shown = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.msg.find(version) != std::string::npos; });
+  auto shown = std::find_if(seen.begin(), seen.end(),
+                            [&](const Seen& s) { return s.msg.find(version) != std::string::npos; });
   ASSERT_NE(shown, seen.end());
   EXPECT_NE(shown->status.find("Col:1 "), std::string::npos);
   const Seen& end = seen.back();

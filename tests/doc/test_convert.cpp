@@ -32,16 +32,24 @@ const std::string Hello = "48,65,6C,6C,6F,2C,20,77,6F,72,6C,64,21  Hello, world!
 std::vector<Case> cases() {
   return {
       {"empty file", "", 0, 1, 0, "", ""},
-      {"first byte 26", std::string("\x1a" "abc", 4), 0, 1, 0, "", ""},
+      {"first byte 26",
+       std::string("\x1a"
+                   "abc",
+                   4),
+       0, 1, 0, "", ""},
       {"no such file", "", 1, 1, 0, "", ""},
       {"a directory", "", 2, 1, 0, "", ""},
       {"13 bytes: one line without trailing blanks", "Hello, world!", 0, 1, 13, Hello, Hello},
       {"14 bytes: the second line padded with 00", "Hello, world!!", 0, 2, 26, Hello + "  ",
        "21,00,00,00,00,00,00,00,00,00,00,00,00  !............"},
-      {"byte 26 at a line start ends the conversion", "Hello, world!" + std::string("\x1a") + "more bytes here",
-       0, 1, 13, Hello, Hello},
-      {"byte 26 inside a line is converted", std::string("ABCDE\x1a" "GHIJKLM", 13), 0, 1, 13,
-       "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM", "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM"},
+      {"byte 26 at a line start ends the conversion",
+       "Hello, world!" + std::string("\x1a") + "more bytes here", 0, 1, 13, Hello, Hello},
+      {"byte 26 inside a line is converted",
+       std::string("ABCDE\x1a"
+                   "GHIJKLM",
+                   13),
+       0, 1, 13, "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM",
+       "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM"},
       {"byte values", std::string("\x00\x0a\x1f\x20\x41\x7f\x80\xff", 8), 0, 1, 13,
        "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff.....",
        "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff....."},
@@ -167,8 +175,8 @@ TEST_P(Conversion_input, NoMemoryForTheEmptyLineLeavesNoDocumentRatherThanACount
 INSTANTIATE_TEST_SUITE_P(Default, Conversion_input, testing::Values(size_t{16384}));
 
 TEST(Itoh, DigitsAndTheEndOfFileValue) {
-  const std::pair<int16_t, const char*> table[] = {{0, "00"}, {10, "0A"}, {127, "7F"}, {128, "80"},
-                                                   {255, "FF"}, {End_of_file, "00"}};
+  const std::pair<int16_t, const char*> table[] = {{0, "00"},   {10, "0A"},  {127, "7F"},
+                                                   {128, "80"}, {255, "FF"}, {End_of_file, "00"}};
   for (auto [v, want] : table) {
     char out[3] = {'x', 'x', 'x'};
     itoh(v, out);

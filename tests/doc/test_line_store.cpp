@@ -39,7 +39,8 @@ TEST(LineStore, BlocksAreZeroFilledAndSeparateAcrossReuse) {
       EXPECT_TRUE(all_zero(*lines[static_cast<size_t>(i)])) << "round " << round << " block " << i;
     }
     for (int i = 0; i < N; ++i) fill(*lines[static_cast<size_t>(i)], i);
-    for (int i = 0; i < N; ++i) ASSERT_TRUE(holds(*lines[static_cast<size_t>(i)], i)) << "block " << i << " overlapped";
+    for (int i = 0; i < N; ++i)
+      ASSERT_TRUE(holds(*lines[static_cast<size_t>(i)], i)) << "block " << i << " overlapped";
     for (int i = round % 2; i < N; i += 3) lines[static_cast<size_t>(i)].reset();
   }
   lines.clear();

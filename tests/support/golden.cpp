@@ -43,7 +43,10 @@ char char_letter(uint8_t ch) {
     case 0x00: return ' ';
     case 0xC4: return '-';
     case 0xB3: return '|';
-    case 0xDA: case 0xBF: case 0xC0: case 0xD9: return '+';
+    case 0xDA:
+    case 0xBF:
+    case 0xC0:
+    case 0xD9: return '+';
     default: return ch >= 32 && ch < 127 ? static_cast<char>(ch) : '~';
   }
 }
@@ -93,7 +96,9 @@ void write_bytes(const std::string& path, const std::string& data) {
   out << data;
 }
 
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0 || std::filesystem::is_symlink(path); }
+bool exists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0 || std::filesystem::is_symlink(path);
+}
 
 Temp_dir::Temp_dir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "bytaram-test-XXXXXX").string();
@@ -104,10 +109,10 @@ Temp_dir::Temp_dir() {
 Temp_dir::~Temp_dir() {
   std::error_code ec;
   // Tests may leave directories without permissions behind; give them back before removing.
-  for (auto it = std::filesystem::recursive_directory_iterator(path, ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec))
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::end(it); it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path, ec);
 }
 

@@ -17,12 +17,15 @@ namespace bt::test {
 char att_letter(uint8_t att);
 // Rows y0..y1 and columns x0..x1 (inclusive) as text, one line per row: printable ASCII as
 // itself, the box-drawing bytes as + - |, the byte 0 as a blank, anything else as ~.
-std::string screen_chars(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1, int y1 = Scr_rows - 1);
-std::string screen_atts(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1, int y1 = Scr_rows - 1);
+std::string screen_chars(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,
+                         int y1 = Scr_rows - 1);
+std::string screen_atts(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,
+                        int y1 = Scr_rows - 1);
 // One row's characters with trailing blanks removed.
 std::string row_text(const Screen_mem& s, int y);
 // The cells of a rectangle that have the attribute.
-int count_att(const Screen_mem& s, uint8_t att, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1, int y1 = Scr_rows - 1);
+int count_att(const Screen_mem& s, uint8_t att, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,
+              int y1 = Scr_rows - 1);
 
 std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& data);

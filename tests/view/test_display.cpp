@@ -3,8 +3,8 @@
 
 #include "app/shell.h"
 #include "doc/editor.h"
-#include "platform/keys.h"
 #include "platform/event.h"
+#include "platform/keys.h"
 #include "platform/window.h"
 #include "tests/support/golden.h"
 #include "view/display.h"
@@ -93,7 +93,8 @@ TEST_F(Rendering, FullDocumentShowsItsCountsRightAligned) {
 
 TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
   load_and_show(counting_file(dir_, "f", 40, 65));
-  const std::pair<int, const char*> table[] = {{2, "Col:3     char:1 "}, {3, "Col:4     char:2 "}, {37, "Col:38    char:13 "}};
+  const std::pair<int, const char*> table[] = {
+      {2, "Col:3     char:1 "}, {3, "Col:4     char:2 "}, {37, "Col:38    char:13 "}};
   for (auto [col, want] : table) {
     while (Editor.col < col) key(KEY_RIGHT_PC);
     EXPECT_NE(row_text(Screen, 3).find(want), std::string::npos) << row_text(Screen, 3);

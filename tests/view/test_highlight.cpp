@@ -71,7 +71,10 @@ TEST_F(Highlight, ExactlyOneCellIsMarkedAfterScrollsAndPages) {
 }
 
 TEST_F(Highlight, ControlByteShowsADotAndATrimmedBlankAnEmptyCell) {
-  load_and_show(dir_.file("f", std::string("\x01" "bcdefghijkl ", 13) + "0123456789abc"));
+  load_and_show(dir_.file("f", std::string("\x01"
+                                           "bcdefghijkl ",
+                                           13) +
+                                   "0123456789abc"));
   EXPECT_EQ(Screen.at(51, 4).ch, '.');
   key(KEY_END_PC);
   key(KEY_DOWN_PC);

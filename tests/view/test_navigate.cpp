@@ -86,7 +86,7 @@ TEST_F(Navigation, TableOfKeys) {
     Editor.line = static_cast<int16_t>(m.from.line);
     Editor.top_line = static_cast<int16_t>(m.from.top);
     Editor.col = static_cast<int16_t>(m.from.col);
-    key(KEY_F4);  // draws the state as the previous event would have left it
+    key(KEY_F4);                    // draws the state as the previous event would have left it
     Screen.put(12, 20, '#', 0x1E);  // a redraw of the text rows paints over it
     key(m.key);
     EXPECT_EQ(Editor.line, m.to.line) << m.what;
@@ -131,8 +131,8 @@ TEST_F(Navigation, VerticalKeysTrimTheLineTheCursorLeavesAndOnlyThat) {
 }
 
 TEST(Strip_str, RemovesTrailingBlanksAndTabsOnly) {
-  const std::pair<const char*, const char*> table[] = {{"ab  ", "ab"}, {"a b\t \t", "a b"}, {"   ", ""}, {"", ""},
-                                                       {"x", "x"}};
+  const std::pair<const char*, const char*> table[] = {
+      {"ab  ", "ab"}, {"a b\t \t", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}};
   for (auto [in, want] : table) {
     char buf[16];
     std::strcpy(buf, in);
