@@ -33,12 +33,7 @@ class AbortAnswer(unittest.TestCase):
                 self.assertEqual(set(s.atts(24)), {0x70})
                 t.send_text("a")
                 self.assertEqual(t.wait_exit(timeout=5), 0)
-                s = t.wait_for(lambda s: s.text(0).startswith("$"))
-                self.assertFalse(t.alternate_screen())
-                self.assertTrue(t.cursor()[2], "cursor left hidden")
-                coloured = [(x, y) for y in range(25) for x in range(80)
-                            if s.cell(x, y).fg is not None or s.cell(x, y).bg is not None or s.cell(x, y).bold]
-                self.assertEqual(coloured, [], s.dump())
+                s = t.assert_given_back(self)
                 self.assertEqual([line for line in s.lines() if line.strip()], ["$" + " " * 79])
                 # Cooked mode and echo again: the shell reads a line and runs it.
                 t.send_text("echo back-$((6*7))")

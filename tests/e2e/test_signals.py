@@ -38,11 +38,7 @@ class Signals(unittest.TestCase):
         self.assertIsNotNone(pid)
         os.kill(pid, sig)
         self.assertEqual(t.wait_exit(timeout=5), 128 + sig)
-        s = t.wait_for(lambda s: any(line.startswith("$") for line in s.lines()))
-        self.assertFalse(t.alternate_screen())
-        self.assertTrue(t.cursor()[2], "cursor left hidden")
-        self.assertEqual({s.cell(x, y)[1:] for y in range(25) for x in range(80)},
-                         {(None, None, False, False)}, s.dump())
+        t.assert_given_back(self)
         self.assertFalse(os.path.lexists(self.spool), "p.buf left behind")
         self.assertFalse(os.path.exists("/proc/%d/exe" % pid) and os.path.exists("/proc/%d/cwd" % pid)
                          and os.path.realpath("/proc/%d/cwd" % pid) == os.path.realpath(self.dir),

@@ -155,12 +155,7 @@ class Quit(unittest.TestCase):
             t.wait_for(started)
             t.send("Escape")
             self.assertEqual(t.wait_exit(timeout=5), 0)
-            s = t.wait_for(lambda s: s.text(0).startswith("$"))
-            self.assertFalse(t.alternate_screen())
-            self.assertTrue(t.cursor()[2], "cursor left hidden")
-            coloured = [(x, y) for y in range(25) for x in range(80)
-                        if s.cell(x, y).fg is not None or s.cell(x, y).bg is not None or s.cell(x, y).bold]
-            self.assertEqual(coloured, [], s.dump())
+            s = t.assert_given_back(self)
             self.assertEqual([line for line in s.lines() if line.strip()], ["$" + " " * 79])
             # Cooked mode again: the shell's line is echoed, Enter ends it, the shell runs it.
             t.send_text("echo back-$((6*7))")
@@ -175,11 +170,7 @@ class Quit(unittest.TestCase):
                 t.stable()
                 os.kill(t.program_pid(), sig)
                 self.assertEqual(t.wait_exit(timeout=5), 128 + sig)
-                s = t.wait_for(lambda s: any(line.startswith("$") for line in s.lines()))
-                self.assertFalse(t.alternate_screen())
-                self.assertTrue(t.cursor()[2], "cursor left hidden")
-                self.assertEqual({s.cell(x, y)[1:] for y in range(25) for x in range(80)},
-                                 {(None, None, False, False)}, s.dump())
+                t.assert_given_back(self)
 
 
 class Glyphs(unittest.TestCase):

@@ -14,6 +14,7 @@
         t.cursor()                  # (x, y, visible)
         t.resize(70, 20)
         status = t.wait_exit()      # exit status of bytaram
+        t.assert_given_back(self)   # in a TestCase: the shell's prompt, no colours, cursor shown
         after = t.capture()         # the pane after the exit: the shell prompt
 
 Sequences: tmux writes each send() to the pane at once, so keys in one send() can arrive in one
@@ -336,6 +337,17 @@ class TmuxTerm:
             time.sleep(0.05)
         with open(self.status_file) as f:
             return int(f.read().strip())
+
+    def assert_given_back(self, tc):
+        """Asserts on the TestCase tc that bytaram gave the terminal back as it found it: its
+        screen gone (no alternate screen), the cursor visible, no colour or bold left on any cell.
+        Waits for the shell's prompt first and returns that screen."""
+        s = self.wait_for(lambda s: any(line.startswith("$") for line in s.lines()))
+        tc.assertFalse(self.alternate_screen())
+        tc.assertTrue(self.cursor()[2], "cursor left hidden")
+        tc.assertEqual({s.cell(x, y)[1:] for y in range(s.height) for x in range(s.width)},
+                       {(None, None, False, False)}, s.dump())
+        return s
 
     def program_pid(self):
         """Process id of bytaram (found below the pane's shells), or None once it has ended."""
