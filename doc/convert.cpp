@@ -42,10 +42,9 @@ constexpr Entry_tables Tables = make_tables();
 }  // namespace
 
 void itoh(int16_t value, char* out) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   const unsigned v = value < 0 ? 0u : static_cast<unsigned>(value) & 0xFFu;
-  out[0] = Digits[v / 16];
-  out[1] = Digits[v % 16];
+  out[0] = Tables.hex[v][0];
+  out[1] = Tables.hex[v][1];
   out[2] = '\0';
 }
 

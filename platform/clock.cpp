@@ -32,25 +32,16 @@ std::unique_ptr<Clock>& clock_slot() {
 }
 
 int Divisor = 0;
-int64_t Clock_start_ms = 0;
 
 }  // namespace
 
 Clock& clk() { return *clock_slot(); }
 void set_clock(std::unique_ptr<Clock> c) { clock_slot() = std::move(c); }
 
-void init_clock(int divisor) {
-  Divisor = divisor > 0 ? divisor : 65536;
-  Clock_start_ms = clk().now_ms();
-}
+void init_clock(int divisor) { Divisor = divisor > 0 ? divisor : 65536; }
 
 void end_clock() { Divisor = 0; }
 bool clock_running() { return Divisor != 0; }
-
-int64_t clock_ticks() {
-  if (!clock_running()) return 0;
-  return (clk().now_ms() - Clock_start_ms) * 1193182 / (static_cast<int64_t>(Divisor) * 1000);
-}
 
 void tone(int hz, int ticks) {
   if (!clock_running() || hz <= 18 || ticks <= 0) return;

@@ -24,11 +24,11 @@ class Virtual_clock : public Clock {
 Clock& clk();
 void set_clock(std::unique_ptr<Clock> c);
 
-// The kit clock ticks at 1,193,182 / divisor per second once started.
+// The kit clock runs at 1,193,182 / divisor ticks a second once started; a tone sounds only
+// while it runs.
 void init_clock(int divisor);
 void end_clock();
 bool clock_running();
-int64_t clock_ticks();
 // Starts a tone and returns at once; only while the clock runs and for hz above 18.
 // A terminal has no speaker, so a tone is the terminal bell.
 void tone(int hz, int ticks);

@@ -226,11 +226,6 @@ bool fs_rename(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool fs_readable(const std::string& path) {
-  File f;
-  return f.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-}
-
 bool fs_write_refused(const std::string& path) {
   if (const int err = injected(Fop::stat, path)) return fail(err, Fop::stat, Fkind::file), true;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;

@@ -118,8 +118,6 @@ void fs_unfinished(const std::string& path, bool on);
 void fs_remove_unfinished();
 // rename(2): replaces an existing file of the new name in one step.
 bool fs_rename(const std::string& from, const std::string& to);
-// True when the path names something that can be opened for reading.
-bool fs_readable(const std::string& path);
 // True when a file of that name exists and the user may not write to it (a read-only file);
 // false when it does not exist or may be written.
 bool fs_write_refused(const std::string& path);

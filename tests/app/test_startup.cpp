@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/shell.h"
 #include "platform/keys.h"
@@ -79,8 +80,15 @@ TEST_F(Startup, ArgumentWiderThanTheWindowLeavesTheBorderUntitledButIsRead) {
 }
 
 TEST_F(Startup, ArgumentOfAnyLengthIsKeptWhole) {
-  const std::string name(3000, 'x');
+  // A path far longer than 80 characters: cut anywhere, it would name no file.
+  const std::string dirs = std::string(120, 'a') + "/" + std::string(120, 'b');
+  std::filesystem::create_directories(dir_.path + "/" + dirs);
+  const std::string name = dirs + "/data";
+  dir_.file(name, "AB");
   EXPECT_EQ(run({name}, {KEY_ESC}), 0);
+  EXPECT_EQ(row_text(term_->last, 4).substr(11, 5), "41,42");
+  const std::string huge(3000, 'x');  // longer than any path the system takes: the empty document
+  EXPECT_EQ(run({huge}, {KEY_ESC}), 0);
   EXPECT_EQ(row_text(term_->last, 3).substr(11, 11), "    1 lines");
 }
 

@@ -1,6 +1,7 @@
 // The file dialog on the headless terminal, over a directory tree made for each test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -311,7 +312,7 @@ TEST_F(File_dialog, NamesAreShownSafelyAndOpenWithTheirOwnBytes) {
       }
   EXPECT_EQ(filename, invalid);
   EXPECT_EQ(fullname, odd + "/" + invalid);
-  EXPECT_TRUE(fs_readable(fullname));
+  EXPECT_EQ(::access(fullname.c_str(), R_OK), 0);  // the real bytes name the file
 }
 
 TEST_F(File_dialog, LongNamesAreCutOnScreenOnly) {
