@@ -4,13 +4,14 @@
 #include <string>
 
 #include "app/shell.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/event.h"
-#include "platform/process.h"
-#include "platform/spooler.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "platform/printing/spool_file.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/process.h"
+#include "platform/printing/spooler.h"
+#include "platform/terminal/video.h"
+#include "platform/terminal/window.h"
 
 namespace bt {
 

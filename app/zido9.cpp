@@ -7,22 +7,22 @@
 
 #include "app/critical.h"
 #include "app/shell.h"
-#include "doc/convert.h"
-#include "doc/editor.h"
-#include "doc/open.h"
+#include "document/convert.h"
+#include "document/editor.h"
+#include "app/open.h"
 #include "output/export.h"
 #include "output/print.h"
-#include "platform/clock.h"
-#include "platform/event.h"
-#include "platform/file_names.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/spooler.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/event.h"
+#include "platform/files/file_names.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/process.h"
+#include "platform/terminal/signals.h"
+#include "platform/printing/spooler.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/video.h"
+#include "platform/terminal/window.h"
 #include "view/display.h"
 #include "view/navigate.h"
 
@@ -70,10 +70,8 @@ constexpr const char* Usage =
     "\n"
     "The whole manual: man bytaram\n";
 
-// The name buffer, and the title made of it: the viewer's title until F1 chooses a file, so it
-// lives as long as the window. The title shows control and non-UTF-8 bytes of a name safely.
+// The name given on the command line, or the welcome title.
 std::string Name;
-std::string Title;
 
 // Ends the program from outside (SIGTERM, SIGHUP, SIGINT): the same take-down as ESC, then the
 // signal's default action, so that the parent sees how the program ended.
@@ -130,10 +128,8 @@ int zido9_main(int argc, char** argv) {
   }
 
   if (create_edit(&Editor, &Editor_win)) {
-    Editor.name = Name;
-    read_file(&Editor);
-    Title = display_name(Name);
-    Editor_win.title = Title.c_str();
+    load_file(&Editor, Name);
+    set_title(&Editor_win, Name);
     wn_set(&Editor_win);
     display_editor(&Editor, &Editor_win);
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/shell.h"
-#include "doc/convert.h"
-#include "doc/editor.h"
+#include "document/convert.h"
+#include "document/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/window.h"
+#include "platform/terminal/window.h"
 
 using namespace bt;
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/file_dialog.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
-#include "platform/terminal_headless.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
+#include "tests/support/seams/headless.h"
 
 using namespace bt;
 

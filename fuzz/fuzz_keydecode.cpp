@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/keydecode.h"
+#include "platform/terminal/keydecode.h"
 
 using namespace bt;
 

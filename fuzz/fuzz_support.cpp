@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "app/shell.h"
-#include "platform/process.h"
-#include "platform/terminal_headless.h"
-#include "platform/window.h"
+#include "platform/terminal/process.h"
+#include "tests/support/seams/headless.h"
+#include "platform/terminal/window.h"
 
 namespace bt::fuzz {
 

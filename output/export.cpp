@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace bt {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "doc/editor.h"
+#include "document/editor.h"
 
 namespace bt {
 

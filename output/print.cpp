@@ -1,14 +1,15 @@
 // The print command and the page layout of the printout.
 #include "output/print.h"
 
-#include "app/shell.h"
 #include "output/printer_port.h"
-#include "platform/clock.h"
-#include "platform/event.h"
-#include "platform/keys.h"
-#include "platform/printer_ports.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/terminal/clock.h"
+#include "platform/printing/spool_file.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/message_line.h"
+#include "platform/terminal/keys.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
 
 namespace bt {
 
@@ -35,12 +36,9 @@ void queue_header(Print_rec* p) {
 bool wait_or_escape(int ms) {
   const int64_t until = clk().now_ms() + ms;
   for (;;) {
-    poll_signals();
-    term().present(Screen);
     const int64_t left = until - clk().now_ms();
     if (left <= 0) return true;
-    const int k = term().read_key(static_cast<int>(left));
-    if (k == KEY_ESC) return false;
+    if (wait_key(static_cast<int>(left)) == KEY_ESC) return false;
   }
 }
 

@@ -2,8 +2,8 @@
 // form feeds, then printed in the background while the user goes on working.
 #pragma once
 
-#include "doc/editor.h"
-#include "platform/spooler.h"
+#include "document/editor.h"
+#include "platform/printing/spooler.h"
 
 namespace bt {
 

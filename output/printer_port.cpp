@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/shell.h"
-#include "platform/printer_ports.h"
-#include "platform/spooler.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
+#include "platform/printing/spooler.h"
 
 namespace bt {
 

@@ -90,7 +90,7 @@ void display_editor(Editor_rec* editor, Window* win) {
   wn_cleol(win);
   win->att = pushed ? static_cast<uint8_t>(Stack[static_cast<size_t>(--Stack_ptr)] & 0xFF) : own_att;
 
-  highlight(editor);
+  highlight(editor, win);
   win->csr_x = static_cast<int16_t>(c);
   win->csr_y = static_cast<int16_t>(editor->line - editor->top_line + 1);
   pl_csr(win);

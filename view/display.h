@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "doc/editor.h"
-#include "platform/window.h"
+#include "document/editor.h"
+#include "platform/terminal/window.h"
 
 namespace bt {
 

@@ -1,9 +1,8 @@
 // The mark on the character of the byte under the cursor, written straight to the screen.
 #include "view/highlight.h"
 
-#include "app/shell.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/window.h"
 #include "view/display.h"
 
 namespace bt {
@@ -13,8 +12,7 @@ int16_t Hl_y = 0;
 uint8_t Hl_ch = 0;
 int16_t Hl_first = 1;
 
-void highlight(Editor_rec* editor) {
-  Window* w = &Editor_win;
+void highlight(Editor_rec* editor, Window* w) {
   if (Hl_first == 0) {
     // Put back what the cell shows now: after a redraw of the rows the remembered character may
     // belong to a line that is no longer in that row.

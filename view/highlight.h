@@ -2,12 +2,14 @@
 #pragma once
 #include <cstdint>
 
-#include "doc/editor.h"
+#include "document/editor.h"
+#include "platform/terminal/palette.h"
+#include "platform/terminal/window.h"
 
 namespace bt {
 
-constexpr uint8_t Hl_att = 0x34;      // red on cyan
-constexpr uint8_t Hl_restore = 0x1E;  // the viewer window's text attribute
+constexpr uint8_t Hl_att = Att_highlight;
+constexpr uint8_t Hl_restore = Att_viewer;  // the viewer window's text attribute
 constexpr int Hl_char_offset = 40;    // window column of a line's character part
 
 extern int16_t Hl_x;
@@ -15,6 +17,7 @@ extern int16_t Hl_y;
 extern uint8_t Hl_ch;
 extern int16_t Hl_first;
 
-void highlight(Editor_rec* editor);
+// Marks the character of the byte under the cursor in win, putting back the one marked before.
+void highlight(Editor_rec* editor, Window* win);
 
 }  // namespace bt

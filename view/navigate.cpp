@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/event.h"
-#include "platform/keys.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
 #include "view/display.h"
 
 namespace bt {
@@ -25,7 +25,7 @@ int char_width(char ch, int v, int tab_size) {
 
 // Steps shared by move_up and move_down: the column to keep, and the trim of the line left.
 int16_t begin_vertical(Editor_rec* e, const Window* win) {
-  strip_str(line_text(e, e->line));
+  trim_line(e, e->line);
   return static_cast<int16_t>(win->csr_x - e->min_col);
 }
 
@@ -33,11 +33,6 @@ void end_vertical(Editor_rec* e, int16_t vcol) {
   e->col = std::clamp<int16_t>(vis_to_phys(vcol, e), 0, Last_hex_col);
 }
 }  // namespace
-
-void strip_str(char* text) {
-  size_t n = std::strlen(text);
-  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = '\0';
-}
 
 int16_t vis_to_phys(int16_t vcol, Editor_rec* editor) {
   const int target = editor->left_col + vcol;

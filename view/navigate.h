@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "doc/editor.h"
-#include "platform/window.h"
+#include "document/editor.h"
+#include "platform/terminal/window.h"
 
 namespace bt {
 
@@ -14,6 +14,5 @@ void move_left(Editor_rec* editor);
 void move_right(Editor_rec* editor);
 void check_cstart(Editor_rec* editor);
 int16_t vis_to_phys(int16_t vcol, Editor_rec* editor);
-void strip_str(char* text);
 
 }  // namespace bt

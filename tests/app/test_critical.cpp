@@ -10,16 +10,19 @@
 
 #include "app/critical.h"
 #include "app/shell.h"
-#include "doc/editor.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/printer_ports.h"
-#include "platform/process.h"
-#include "platform/spooler.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "platform/terminal/palette.h"
+#include "platform/printing/spool_file.h"
+#include "document/editor.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/console.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keys.h"
+#include "platform/printing/printer_ports.h"
+#include "tests/support/seams/ports.h"
+#include "platform/terminal/process.h"
+#include "platform/printing/spooler.h"
+#include "platform/terminal/video.h"
+#include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 
@@ -74,6 +77,7 @@ class Critical : public App_test {
     Back_win.att = 0x4F;
     Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
     wn_set(&Back_win);
+    set_message_window(&Back_win, Msg_row, Att_message);
     ASSERT_EQ(wn_create(10, 2, 70, 22, 1, 1, &Editor_win), 0);
     wn_set(&Editor_win);
     msg_line(Fkey_line);

@@ -6,10 +6,11 @@
 #include <filesystem>
 
 #include "app/shell.h"
-#include "platform/keys.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
-#include "platform/window.h"
+#include "platform/terminal/palette.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/process.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/window.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {
@@ -114,6 +115,7 @@ class Message_line : public App_test {
     Back_win.att = Back_win.bdr_att = 0x4F;
     Back_win.flags &= static_cast<uint16_t>(~WN_SCROLL);
     wn_set(&Back_win);
+    set_message_window(&Back_win, Msg_row, Att_message);
   }
 };
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/zido9.h"
-#include "platform/keys.h"
-#include "platform/terminal.h"
-#include "platform/terminal_headless.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/terminal.h"
+#include "tests/support/seams/headless.h"
 
 namespace fs = std::filesystem;
 using namespace bt;

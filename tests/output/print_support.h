@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "doc/editor.h"
+#include "platform/printing/spool_file.h"
+#include "document/editor.h"
 #include "output/printer_port.h"
-#include "platform/printer_ports.h"
-#include "platform/spooler.h"
+#include "platform/printing/printer_ports.h"
+#include "tests/support/seams/ports.h"
+#include "platform/printing/spooler.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {

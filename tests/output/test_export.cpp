@@ -10,13 +10,13 @@
 #include <string>
 
 #include "app/shell.h"
-#include "doc/convert.h"
-#include "doc/editor.h"
+#include "document/convert.h"
+#include "document/editor.h"
 #include "output/export.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/process.h"
-#include "platform/window.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/process.h"
+#include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "doc/convert.h"
+#include "document/convert.h"
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "tests/output/print_support.h"

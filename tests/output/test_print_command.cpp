@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 
 #include "app/shell.h"
+#include "platform/printing/spool_file.h"
 #include "output/print.h"
 #include "output/printer_port.h"
-#include "platform/event.h"
-#include "platform/keys.h"
-#include "platform/terminal.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/terminal.h"
 #include "tests/output/print_support.h"
 #include "tests/support/devices.h"
 

@@ -1,7 +1,7 @@
 // Names shown on the screen and matched against a mask.
 #include <gtest/gtest.h>
 
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 
 namespace bt {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/glyphs.h"
+#include "platform/terminal/glyphs.h"
 
 namespace bt {
 namespace {

@@ -8,11 +8,12 @@
 #include <csignal>
 #include <random>
 
-#include "platform/event.h"
-#include "platform/files.h"
-#include "platform/printer_ports.h"
-#include "platform/spooler.h"
-#include "platform/terminal_headless.h"
+#include "platform/terminal/event.h"
+#include "platform/files/files.h"
+#include "platform/printing/printer_ports.h"
+#include "tests/support/seams/ports.h"
+#include "platform/printing/spooler.h"
+#include "tests/support/seams/headless.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {

@@ -11,9 +11,9 @@
 #include <random>
 #include <thread>
 
-#include "platform/cups_client.h"
-#include "platform/printer_ports.h"
-#include "platform/spooler.h"
+#include "platform/printing/cups_client.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spooler.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {

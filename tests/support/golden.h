@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/terminal_headless.h"
+#include "platform/terminal/screen.h"
+#include "tests/support/seams/headless.h"
 
 namespace bt::test {
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
-#include "doc/editor.h"
-#include "platform/event.h"
-#include "platform/keys.h"
-#include "platform/window.h"
+#include "document/editor.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/window.h"
 #include "tests/support/golden.h"
 #include "view/display.h"
 #include "view/navigate.h"

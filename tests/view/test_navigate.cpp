@@ -5,9 +5,9 @@
 #include <map>
 
 #include "app/shell.h"
-#include "doc/editor.h"
-#include "platform/event.h"
-#include "platform/keys.h"
+#include "document/editor.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
 #include "tests/support/golden.h"
 #include "view/navigate.h"
 

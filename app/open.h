@@ -1,0 +1,21 @@
+// Loading a file into the document as the start-up and the open command (F1) do: the
+// conversion, the warning when the file did not fit, and the viewer's title.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "document/editor.h"
+#include "platform/terminal/window.h"
+
+namespace bt {
+
+// Converts the file at path into the document; when it did not fit, beeps and shows the
+// warning for 15 seconds. The conversion's result.
+int16_t load_file(Editor_rec* editor, const std::string& path);
+// Titles win with a name as the screen may show it. The title lives until the next call.
+void set_title(Window* win, const std::string& name);
+// F1: 0 when the document could not be re-created, 1 otherwise (file chosen or dialog
+// cancelled).
+int16_t open_file(Window* win);
+
+}  // namespace bt

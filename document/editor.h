@@ -1,0 +1,74 @@
+// The hex document: the Editor record with its line store, and the globals of the file selector.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/window.h"
+
+namespace bt {
+
+constexpr int Line_size = 58;       // bytes of one zero-filled hex line block
+constexpr int Max_lines = 5999;     // lines a document holds at most
+constexpr int Text_entries = 6004;  // entries of the line-pointer array
+
+// One zero-filled hex line block. Blocks are carved from slabs of many, so that a full document
+// costs its 58 bytes a line rather than the heap's rounding and bookkeeping (80 bytes a block).
+struct Hex_line : std::array<char, Line_size> {
+  static void* operator new(size_t size);
+  static void operator delete(void* p) noexcept;
+};
+
+struct Editor_rec {
+  int16_t line = 0;
+  int16_t col = 0;
+  int16_t top_line = 0;
+  int16_t left_col = 0;
+  int16_t min_row = 0;
+  int16_t max_row = 0;
+  int16_t min_col = 0;
+  int16_t max_col = 0;
+  int16_t redraw = 0;
+  int32_t bytes = 0;
+  int16_t width = 0;
+  int16_t lines = 0;
+  int16_t status_att = 0;
+  int16_t tab_size = 0;
+  // The line-pointer array: empty while there is none (a failed create_edit), else Text_entries
+  // entries of which 0 to lines - 1 hold lines.
+  std::vector<std::unique_ptr<Hex_line>> text;
+  std::string name;           // path of the file to read
+  std::vector<uint8_t> data;  // the file's own bytes that the lines show (no padding)
+};
+
+// The one document. Written by create_edit, read_file, the viewer and the open command.
+extern Editor_rec Editor;
+// What the file selector returned (set at start-up for a file named on the command line).
+extern std::string Path;
+extern std::string Filename;
+extern std::string Fullname;
+// 1 when the last conversion cut the file; written only by read_file.
+extern int16_t Trunc;
+
+int16_t create_edit(Editor_rec* editor, const Window* win);
+void destroy_edit(Editor_rec* editor);
+// The text of line i (a NUL-terminated string inside its 58-byte block).
+char* line_text(Editor_rec* editor, int i);
+// Test seam: the number of document allocations (the line-pointer array, a line block) that
+// succeed before the next one fails as if memory were short; -1 for never.
+extern int Doc_alloc_fail_after;
+// Allocates one zero-filled line block; null when memory is short.
+std::unique_ptr<Hex_line> alloc_line();
+
+// Removes the trailing blanks and tabs of a text in place.
+void strip_str(char* text);
+// Removes the trailing blanks and tabs of line i, as the viewer does to a line it leaves
+// vertically; the export and the printout then take the line as it stands.
+void trim_line(Editor_rec* editor, int i);
+
+// True when the record holds a loaded document that the viewer, export and printout may read.
+bool doc_loaded(const Editor_rec* editor);
+
+}  // namespace bt

@@ -1,0 +1,127 @@
+// The port table and the printer status byte.
+#include "platform/printing/printer_ports.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/printing/cups_client.h"
+#include "platform/files/files.h"
+#include "platform/printing/spooler.h"
+
+namespace bt {
+
+namespace {
+
+std::unique_ptr<Port_source> Source;
+Port_targets Targets;
+// The port table as the BIOS kept it; the values are the ports' usual I/O base addresses.
+std::array<uint16_t, Port_count> Words{};
+constexpr std::array<uint16_t, Port_count> Io_base{0x378, 0x278, 0x3BC};
+
+bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+bool is_char_device(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+}  // namespace
+
+Port_targets System_ports::find() {
+  Port_targets t;
+  std::array<bool, Port_count> named{};
+  bool all_named = true;
+  for (int n = 0; n < Port_count; ++n) {
+    const std::string var = "BYTARAM_LPT" + std::to_string(n + 1);
+    if (const char* v = std::getenv(var.c_str())) {
+      t[n] = v;  // empty: the port is not installed
+      named[n] = true;
+    }
+    all_named = all_named && named[n];
+  }
+  if (all_named) return t;  // the print service is not even asked
+
+  bool answered = false;
+  const std::vector<std::string> dests = cups_destinations(&answered);
+  if (!dests.empty()) {
+    size_t d = 0;
+    for (int n = 0; n < Port_count; ++n) {
+      if (named[n]) continue;
+      for (; d < dests.size(); ++d) {
+        const std::string target = Queue_prefix + dests[d];
+        bool used = false;
+        for (const auto& s : t) used = used || s == target;
+        if (!used) {
+          t[n] = target;
+          ++d;
+          break;
+        }
+      }
+    }
+    return t;
+  }
+  for (int n = 0; n < Port_count; ++n) {
+    const std::string dev = "/dev/lp" + std::to_string(n);
+    if (!named[n] && is_char_device(dev)) t[n] = dev;
+  }
+  return t;
+}
+
+int lp_status_byte(int raw) { return (raw & 0xF8) ^ 0x48; }
+
+int System_ports::status(const std::string& target) {
+  if (starts_with(target, Queue_prefix)) {
+    const int st = cups_queue_status(target.substr(std::char_traits<char>::length(Queue_prefix)));
+    return st < 0 ? Lp_io_error : st;  // a service that does not answer is a printer off-line
+  }
+  if (!is_char_device(target)) return Lp_ready;
+  // The spooler's own descriptor when it prints there; opening a parallel port without
+  // O_NONBLOCK would make the driver test (and wait for) the printer.
+  int fd = spooler_device_fd(target);
+  File own;
+  if (fd < 0) {
+    if (!own.open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0, Fkind::printer)) return Lp_io_error;
+    fd = own.fd();
+  }
+  int raw = 0;
+  if (::ioctl(fd, LPGETSTATUS, &raw) == 0) return lp_status_byte(raw);
+  return Lp_ready;  // a character device that is no printer port takes output as it comes
+}
+
+Port_source& port_source() {
+  if (!Source) Source = std::make_unique<System_ports>();
+  return *Source;
+}
+
+void set_port_source(std::unique_ptr<Port_source> s) { Source = std::move(s); }
+
+const uint16_t* scan_ports() {
+  Targets = port_source().find();
+  for (int n = 0; n < Port_count; ++n) Words[n] = Targets[n].empty() ? 0 : Io_base[n];
+  return Words.data();
+}
+
+const std::string& port_target(int port) {
+  static const std::string none;
+  return port >= 0 && port < Port_count ? Targets[port] : none;
+}
+
+int port_index(const char* device) {
+  const std::string d = device ? device : "";
+  for (int n = 0; n < Port_count; ++n)
+    if (d == "LPT" + std::to_string(n + 1)) return n;
+  return -1;
+}
+
+int port_status(int port) {
+  const std::string& t = port_target(port);
+  if (t.empty()) return 0;
+  return port_source().status(t);
+}
+
+}  // namespace bt

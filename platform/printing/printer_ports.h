@@ -1,0 +1,62 @@
+// The printer ports LPT1 to LPT3 on this machine, and the status byte of the printer behind each.
+// What stood in the PC's port table comes from the settings BYTARAM_LPT1 to BYTARAM_LPT3, the
+// print service's destinations, or the parallel printer devices, in that order.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace bt {
+
+constexpr int Port_count = 3;
+// A port target that names a print service queue: "cups:QUEUE".
+constexpr const char* Queue_prefix = "cups:";
+
+// Where each port leads: a device path (printer device, FIFO or file), Queue_prefix + a queue
+// name, or empty for a port that is not installed.
+using Port_targets = std::array<std::string, Port_count>;
+
+// Printer status bits as the PC printer service reported them.
+constexpr int Lp_timeout = 0x01;
+constexpr int Lp_io_error = 0x08;
+constexpr int Lp_selected = 0x10;
+constexpr int Lp_paper_out = 0x20;
+constexpr int Lp_ack = 0x40;
+constexpr int Lp_not_busy = 0x80;
+// A printer that takes output: a file, a FIFO, a device that is no parallel port.
+constexpr int Lp_ready = Lp_selected | Lp_not_busy;
+
+// The seam between the ports and the machine; tests install a scripted one.
+class Port_source {
+ public:
+  virtual ~Port_source() = default;
+  virtual Port_targets find() = 0;
+  // The status byte of the printer behind a target; a request never resets the printer.
+  virtual int status(const std::string& target) = 0;
+};
+
+// The machine's own ports: settings, the print service, then /dev/lp0 to /dev/lp2.
+class System_ports : public Port_source {
+ public:
+  Port_targets find() override;
+  int status(const std::string& target) override;
+};
+
+Port_source& port_source();
+void set_port_source(std::unique_ptr<Port_source> s);
+
+// Looks the ports up again and returns the port table: one word per port, nonzero when
+// installed. The table and the targets stay as found until the next scan.
+const uint16_t* scan_ports();
+// The target found for a port (0 to 2) at the last scan.
+const std::string& port_target(int port);
+// The port number of a device name "LPT1" to "LPT3", or -1.
+int port_index(const char* device);
+// The status byte of the printer on a port.
+int port_status(int port);
+
+// Parallel port status register (as LPGETSTATUS reads it) to the printer service's status byte.
+int lp_status_byte(int raw);
+
+}  // namespace bt

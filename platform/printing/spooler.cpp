@@ -1,0 +1,230 @@
+// The printer spooler. The spool file is the queue: appended bytes collect in a small buffer and
+// go to the file in blocks; each idle call reads the next piece back and hands it to the printer
+// without blocking, so a slow or stopped printer never holds up the keyboard.
+#include "platform/printing/spooler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "platform/printing/cups_client.h"
+#include "platform/files/files.h"
+#include "platform/printing/printer_ports.h"
+
+namespace bt {
+
+struct Spool_state {
+  std::string target;
+  File dev;                       // a printer device, FIFO or file
+  std::unique_ptr<Cups_job> job;  // or a print service job
+  File spool_out, spool_in;       // the spool file, written at its end and read from its start
+  std::string tail;               // appended bytes not yet in the spool file
+  bool spool_failed = false;      // the spool file took no more; the rest stays in tail
+  uint64_t spooled = 0;           // bytes in the spool file
+  uint64_t taken = 0;             // bytes read back from it
+  std::vector<char> piece;        // read back, not yet taken by the printer
+  size_t piece_pos = 0;
+};
+
+Print_rec Print;
+
+namespace {
+
+// Appended bytes are written to the spool file once this many have collected.
+constexpr size_t Flush_size = 4096;
+
+// Open records, in the order they were opened.
+std::vector<Print_rec*> Open_records;
+
+// A record ended while one of its operations reported a failure (the critical-error prompt may
+// end the printout from inside it) is closed at once but freed only when that operation is back.
+int Busy = 0;
+std::vector<std::unique_ptr<Spool_state>> Ended;
+
+struct Busy_scope {
+  Busy_scope() { ++Busy; }
+  ~Busy_scope() {
+    if (--Busy == 0) Ended.clear();
+  }
+  Busy_scope(const Busy_scope&) = delete;
+  Busy_scope& operator=(const Busy_scope&) = delete;
+};
+
+bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+void flush_tail(Spool_state& st) {
+  while (!st.spool_failed && !st.tail.empty()) {
+    const ssize_t w = st.spool_out.write_some(st.tail.data(), st.tail.size());
+    if (w <= 0) {
+      st.spool_failed = true;  // a full disk loses nothing: the rest is passed on from memory
+      break;
+    }
+    st.tail.erase(0, static_cast<size_t>(w));
+    st.spooled += static_cast<uint64_t>(w);
+  }
+}
+
+// Refills the piece from the queue; false when the queue is empty.
+bool next_piece(Spool_state& st) {
+  st.piece.clear();
+  st.piece_pos = 0;
+  flush_tail(st);
+  if (st.taken < st.spooled) {
+    st.piece.resize(static_cast<size_t>(std::min<uint64_t>(Spool_piece, st.spooled - st.taken)));
+    const ssize_t r = st.spool_in.read(st.piece.data(), st.piece.size());
+    if (r > 0) {
+      st.piece.resize(static_cast<size_t>(r));
+      st.taken += static_cast<uint64_t>(r);
+      return true;
+    }
+    st.piece.clear();
+    // The file is shorter than what was written to it, or cannot be read: what it held is gone.
+    if (r == 0 || errno != EIO) st.taken = st.spooled;
+    return false;
+  }
+  if (!st.tail.empty()) {
+    const size_t n = std::min(Spool_piece, st.tail.size());
+    st.piece.assign(st.tail.begin(), st.tail.begin() + static_cast<std::ptrdiff_t>(n));
+    st.tail.erase(0, n);
+    return true;
+  }
+  return false;
+}
+
+bool has_more(const Spool_state& st) {
+  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty() ||
+         (st.job && st.job->streaming());
+}
+
+// One piece for one record; nonzero while it has more.
+int pass_piece(Print_rec* p) {
+  Spool_state* st = p->st.get();
+  if (!st) return 0;
+  Busy_scope busy;
+  if (st->piece_pos >= st->piece.size()) {
+    const bool got = next_piece(*st);
+    if (p->st.get() != st) return 0;
+    if (!got) {
+      // Everything is with the service: end the document so that it prints now.
+      if (st->job && st->job->streaming() && st->taken >= st->spooled && st->tail.empty()) st->job->finish();
+      return p->st.get() == st && has_more(*st) ? 1 : 0;
+    }
+  }
+  const char* data = st->piece.data() + st->piece_pos;
+  const size_t n = st->piece.size() - st->piece_pos;
+  const ssize_t w = st->job ? st->job->write_some(data, n) : st->dev.write_some(data, n);
+  if (p->st.get() != st) return 0;  // the printout was ended while the failure was reported
+  if (w > 0) st->piece_pos += static_cast<size_t>(w);
+  // A failed piece stays queued: the printout goes on unless the user ends it.
+  return 1;
+}
+
+int append(Print_rec* p, const char* s, size_t n) {
+  Spool_state* st = p ? p->st.get() : nullptr;
+  if (!st) return 0;
+  Busy_scope busy;
+  st->tail.append(s, n);
+  if (st->tail.size() >= Flush_size) flush_tail(*st);
+  return 1;
+}
+
+bool open_device(Spool_state& st) {
+  if (starts_with(st.target, Queue_prefix)) {
+    st.job = std::make_unique<Cups_job>();
+    return st.job->start(st.target.substr(std::char_traits<char>::length(Queue_prefix)), "bytaram printout");
+  }
+  // A file named as a printer is created; a device path never is.
+  const int create = starts_with(st.target, "/dev/") ? 0 : O_CREAT;
+  if (!st.dev.open(st.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | create, 0666, Fkind::printer))
+    return false;
+  // A serial line or terminal must pass the bytes as they are, CR LF and form feeds included.
+  termios tio{};
+  if (::isatty(st.dev.fd()) && ::tcgetattr(st.dev.fd(), &tio) == 0) {
+    ::cfmakeraw(&tio);
+    ::tcsetattr(st.dev.fd(), TCSANOW, &tio);
+  }
+  return true;
+}
+
+bool same_file(const File& a, const File& b) {
+  struct stat sa {
+  }, sb{};
+  return ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+}
+
+}  // namespace
+
+int init_printer(const char* device, const char* spool_name, int32_t /*size*/, int32_t /*limit*/,
+                 Print_rec* p) {
+  end_printer(p);
+  const int port = port_index(device);
+  if (port < 0 || !spool_name) return 0;
+  auto st = std::make_unique<Spool_state>();
+  st->target = port_target(port);
+  if (st->target.empty() || !open_device(*st)) return 0;
+  // O_EXCL with O_NOFOLLOW: a file or link planted under the name is never written through.
+  if (!st->spool_out.open(spool_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600)) return 0;
+  if (!st->spool_in.open(spool_name, O_RDONLY | O_NOFOLLOW | O_NOCTTY) ||
+      !same_file(st->spool_out, st->spool_in))
+    return 0;
+  p->st = std::move(st);
+  Open_records.push_back(p);
+  return 1;
+}
+
+int print_printf(Print_rec* p, const char* fmt, ...) {
+  if (!p || !p->st) return 0;
+  va_list ap, again;
+  va_start(ap, fmt);
+  va_copy(again, ap);
+  const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  if (n < 0) {
+    va_end(again);
+    return 0;
+  }
+  std::string s(static_cast<size_t>(n), '\0');
+  std::vsnprintf(s.data(), s.size() + 1, fmt, again);
+  va_end(again);
+  return append(p, s.data(), s.size());
+}
+
+int print_char(int c, Print_rec* p) {
+  const char ch = static_cast<char>(c);
+  return append(p, &ch, 1);
+}
+
+int print_in_bkgrnd() {
+  int more = 0;
+  const std::vector<Print_rec*> records = Open_records;  // a failure may end a record meanwhile
+  for (Print_rec* p : records)
+    if (std::find(Open_records.begin(), Open_records.end(), p) != Open_records.end()) more |= pass_piece(p);
+  return more;
+}
+
+void end_printer(Print_rec* p) {
+  if (!p || !p->st) return;
+  Open_records.erase(std::remove(Open_records.begin(), Open_records.end(), p), Open_records.end());
+  std::unique_ptr<Spool_state> st = std::move(p->st);
+  if (st->job) st->job->cancel();
+  st->dev.close();
+  st->spool_out.close();
+  st->spool_in.close();
+  if (Busy > 0) Ended.push_back(std::move(st));
+}
+
+int spooler_device_fd(const std::string& target) {
+  for (const Print_rec* p : Open_records)
+    if (p->st && p->st->target == target && p->st->dev.is_open()) return p->st->dev.fd();
+  return -1;
+}
+
+}  // namespace bt

@@ -1,0 +1,86 @@
+// The bare console for messages and keys after the screen has been given back.
+#include "platform/terminal/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/terminal/event.h"
+#include "platform/terminal/signals.h"
+
+namespace bt {
+
+namespace {
+int In_fd = -1;
+int Out_fd = -1;
+// The bytes that follow the first one of a key sequence arrive within this time.
+constexpr int Sequence_ms = 30;
+
+int in_fd() {
+  if (In_fd >= 0) return In_fd;
+  return ::isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+}
+
+// One byte, or -1 at the end or when nothing came within timeout_ms (-1: without limit).
+int read_byte(int fd, int timeout_ms) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout_ms);
+    if (r < 0 && errno == EINTR) {
+      if (pending_terminate_signal()) return -1;  // answered below, with the terminal given back
+      continue;
+    }
+    if (r <= 0) return -1;
+    unsigned char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 ? c : -1;
+  }
+}
+}  // namespace
+
+void set_console_fds(int in, int out) {
+  In_fd = in;
+  Out_fd = out;
+}
+
+void console_write(const std::string& text) {
+  const int fd = Out_fd >= 0 ? Out_fd : STDERR_FILENO;
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;  // nowhere left to say it
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+int console_key() {
+  const int fd = in_fd();
+  if (fd < 0) return -1;
+  termios saved{};
+  const bool tty = ::tcgetattr(fd, &saved) == 0;
+  if (tty) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+  int c = read_byte(fd, -1);
+  // A function key sends a sequence; take all of it, so that none of it reaches the shell.
+  if (c == 27 && tty) {
+    bool sequence = false;
+    while (read_byte(fd, Sequence_ms) >= 0) sequence = true;
+    if (sequence) c = 0;
+  }
+  if (tty) ::tcsetattr(fd, TCSANOW, &saved);
+  poll_signals();  // a termination request that came during the wait ends the program now
+  return c;
+}
+
+}  // namespace bt

@@ -1,0 +1,229 @@
+// The conversion of files into hex lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "app/open.h"
+#include "app/shell.h"
+#include "document/convert.h"
+#include "document/editor.h"
+#include "platform/terminal/clock.h"
+#include "platform/files/files.h"
+#include "tests/support/golden.h"
+
+namespace bt::test {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string content;  // written to the file "in", unless special
+  int special;          // 0 file with content, 1 no file, 2 a directory
+  int lines;
+  int bytes;
+  std::string first;  // text of line 0
+  std::string last;   // text of the last line
+};
+
+const std::string Hello = "48,65,6C,6C,6F,2C,20,77,6F,72,6C,64,21  Hello, world!";
+
+std::vector<Case> cases() {
+  return {
+      {"empty file", "", 0, 1, 0, "", ""},
+      {"first byte 26",
+       std::string("\x1a"
+                   "abc",
+                   4),
+       0, 1, 0, "", ""},
+      {"no such file", "", 1, 1, 0, "", ""},
+      {"a directory", "", 2, 1, 0, "", ""},
+      {"13 bytes: one line without trailing blanks", "Hello, world!", 0, 1, 13, Hello, Hello},
+      {"14 bytes: the second line padded with 00", "Hello, world!!", 0, 2, 26, Hello + "  ",
+       "21,00,00,00,00,00,00,00,00,00,00,00,00  !............"},
+      {"byte 26 at a line start ends the conversion",
+       "Hello, world!" + std::string("\x1a") + "more bytes here", 0, 1, 13, Hello, Hello},
+      {"byte 26 inside a line is converted",
+       std::string("ABCDE\x1a"
+                   "GHIJKLM",
+                   13),
+       0, 1, 13, "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM",
+       "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM"},
+      {"byte values", std::string("\x00\x0a\x1f\x20\x41\x7f\x80\xff", 8), 0, 1, 13,
+       "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff.....",
+       "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff....."},
+  };
+}
+
+// The buffer size of the reader: 1 and 5 make every small file cross buffer boundaries.
+class Conversion : public App_test, public testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    App_test::SetUp();
+    Byte_reader::Buffer_size = GetParam();
+    make_windows();
+    init_clock(13107);  // the tone sounds only while the clock runs
+    ASSERT_EQ(create_edit(&Editor, &Editor_win), 1);
+  }
+  int16_t convert(const std::string& path) {
+    destroy_edit(&Editor);
+    create_edit(&Editor, &Editor_win);
+    Editor.name = path;
+    return read_file(&Editor);
+  }
+};
+
+TEST_P(Conversion, TableOfFiles) {
+  for (const Case& c : cases()) {
+    std::string path = dir_.path + "/in";
+    ::unlink(path.c_str());
+    ::rmdir(path.c_str());
+    if (c.special == 0) dir_.file("in", c.content);
+    if (c.special == 2) ::mkdir(path.c_str(), 0755);
+    EXPECT_EQ(convert(path), 1) << c.what;
+    EXPECT_EQ(Trunc, 0) << c.what;
+    ASSERT_EQ(Editor.lines, c.lines) << c.what;
+    EXPECT_EQ(Editor.bytes, c.bytes) << c.what;
+    EXPECT_EQ(std::string(line_text(&Editor, 0)), c.first) << c.what;
+    EXPECT_EQ(std::string(line_text(&Editor, Editor.lines - 1)), c.last) << c.what;
+    EXPECT_EQ(Editor.line, 0);
+    EXPECT_EQ(Editor.col, 0);
+    // Every byte after the text is zero: the block is zero-filled.
+    for (int i = 0; i < Editor.lines; ++i) {
+      const char* t = line_text(&Editor, i);
+      for (size_t k = std::strlen(t); k < Line_size; ++k) ASSERT_EQ(t[k], '\0') << c.what << " line " << i;
+    }
+  }
+  ::rmdir((dir_.path + "/in").c_str());
+}
+
+TEST_P(Conversion, FullDocumentFitsAndOneByteMoreIsCut) {
+  const std::string fits = counting_file(dir_, "fits", 77987, 1);  // no byte 26 at a line start
+  EXPECT_EQ(convert(fits), 1);
+  EXPECT_EQ(Editor.lines, 5999);
+  EXPECT_EQ(Editor.bytes, 77987);
+  EXPECT_EQ(Trunc, 0);
+  EXPECT_EQ(term_->bells, 0);
+  EXPECT_EQ(std::strlen(line_text(&Editor, 5997)), 55u);
+  EXPECT_EQ(std::strlen(line_text(&Editor, 5998)), 53u);
+
+  // The loading reports the cut as the start-up and F1 do: a beep and the warning for 15 s.
+  const int64_t before = clock_->now;
+  const std::string cut = counting_file(dir_, "cut", 77988, 1);
+  destroy_edit(&Editor);
+  create_edit(&Editor, &Editor_win);
+  EXPECT_EQ(load_file(&Editor, cut), 0);
+  EXPECT_EQ(Trunc, 1);
+  EXPECT_EQ(Editor.lines, 5999);
+  EXPECT_EQ(std::strlen(line_text(&Editor, 5998)), 55u);
+  EXPECT_EQ(term_->bells, 1);
+  EXPECT_GE(clock_->now - before, 15000);
+  EXPECT_EQ(row_text(Screen, 24),
+            "      Warning: File is too large and will not completely display or save.");
+
+  EXPECT_EQ(convert(fits), 1);  // the next conversion starts afresh
+  EXPECT_EQ(Trunc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, Conversion, testing::Values(size_t{1}, size_t{5}, size_t{16384}));
+
+class Conversion_input : public Conversion {};
+
+TEST_P(Conversion_input, EndlessDeviceStopsAtTheCap) {
+  EXPECT_EQ(convert("/dev/zero"), 0);
+  EXPECT_EQ(Editor.lines, 5999);
+  EXPECT_EQ(Trunc, 1);
+}
+
+TEST_P(Conversion_input, FifoWithoutWriterGivesTheEmptyDocumentAtOnce) {
+  const std::string fifo = dir_.path + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(convert(fifo), 1);
+  EXPECT_EQ(Editor.lines, 1);
+  EXPECT_EQ(Editor.bytes, 0);
+}
+
+TEST_P(Conversion_input, UnreadableFileGivesTheEmptyDocument) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  const std::string p = dir_.file("secret", "abcdef");
+  ::chmod(p.c_str(), 0);
+  EXPECT_EQ(convert(p), 1);
+  EXPECT_EQ(Editor.lines, 1);
+  EXPECT_EQ(Editor.bytes, 0);
+}
+
+TEST_P(Conversion_input, NoMemoryForALineCutsTheDocumentThere) {
+  const std::string p = counting_file(dir_, "f", 13 * 10, 1);
+  destroy_edit(&Editor);
+  create_edit(&Editor, &Editor_win);
+  Editor.name = p;
+  Doc_alloc_fail_after = 3;
+  EXPECT_EQ(read_file(&Editor), 0);
+  EXPECT_EQ(Editor.lines, 3);
+  EXPECT_EQ(Trunc, 1);
+  EXPECT_TRUE(doc_loaded(&Editor));
+}
+
+TEST_P(Conversion_input, NoMemoryForTheEmptyLineLeavesNoDocumentRatherThanACountWithoutLines) {
+  destroy_edit(&Editor);
+  create_edit(&Editor, &Editor_win);
+  Editor.name = dir_.path + "/missing";
+  Doc_alloc_fail_after = 0;
+  read_file(&Editor);
+  EXPECT_EQ(Editor.lines, 0);
+  EXPECT_FALSE(doc_loaded(&Editor));
+}
+
+INSTANTIATE_TEST_SUITE_P(Default, Conversion_input, testing::Values(size_t{16384}));
+
+TEST(Itoh, DigitsAndTheEndOfFileValue) {
+  const std::pair<int16_t, const char*> table[] = {{0, "00"},   {10, "0A"},  {127, "7F"},
+                                                   {128, "80"}, {255, "FF"}, {End_of_file, "00"}};
+  for (auto [v, want] : table) {
+    char out[3] = {'x', 'x', 'x'};
+    itoh(v, out);
+    EXPECT_STREQ(out, want) << v;
+  }
+}
+
+// The hex part of every line, commas removed, against xxd for the same bytes.
+TEST_F(App_test, HexPartAgreesWithXxd) {
+  make_windows();
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 4; ++round) {
+    const size_t n = 1 + rng() % 3000;
+    std::string data(n, '\0');
+    for (auto& ch : data) {
+      ch = static_cast<char>(rng() & 0xFF);
+    }
+    for (size_t i = 0; i < n; i += 13)
+      if (data[i] == 26) data[i] = 27;  // a byte 26 at a line start would end the conversion
+    const std::string path = dir_.file("r" + std::to_string(round), data);
+    destroy_edit(&Editor);
+    create_edit(&Editor, &Editor_win);
+    Editor.name = path;
+    read_file(&Editor);
+
+    FILE* p = ::popen(("xxd -u -p -c 13 " + path).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[128];
+    int i = 0;
+    while (std::fgets(buf, sizeof buf, p)) {
+      std::string want = buf;
+      want.erase(want.find_last_not_of("\n") + 1);
+      want.resize(26, '0');  // the last line padded as the conversion pads it
+      ASSERT_LT(i, Editor.lines);
+      std::string got(line_text(&Editor, i), 38);
+      std::erase(got, ',');
+      EXPECT_EQ(got, want) << "round " << round << " line " << i;
+      ++i;
+    }
+    ::pclose(p);
+    EXPECT_EQ(i, Editor.lines);
+  }
+}
+
+}  // namespace
+}  // namespace bt::test

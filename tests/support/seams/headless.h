@@ -1,0 +1,45 @@
+// The headless terminal for tests: scripted keys in, presented screens out, virtual time.
+#pragma once
+#include <deque>
+#include <functional>
+
+#include "platform/terminal/clock.h"
+#include "platform/terminal/terminal.h"
+
+namespace bt {
+
+// Virtual time: sleeping advances the clock at once.
+class Virtual_clock : public Clock {
+ public:
+  int64_t now_ms() override { return now; }
+  void sleep_ms(int ms) override { now += ms; }
+  int64_t now = 0;
+};
+
+class Headless_terminal : public Terminal {
+ public:
+  bool open() override;
+  void close() override;
+  void present(const Screen_mem& scr) override;
+  int read_key(int timeout_ms) override;
+  void bell() override { ++bells; }
+
+  // Key codes to deliver in order. Key_none stands for one poll that times out without a key;
+  // Key_terminate for a termination signal arriving. When the script is used up, ESC is
+  // delivered (and counted in exhausted) so that a program under test always ends.
+  std::deque<int> keys;
+  bool opened = false;
+  int opens = 0;
+  int closes = 0;
+  int presents = 0;
+  int bells = 0;
+  int exhausted = 0;
+  Screen_mem last;  // the screen as last presented
+  // Called on every present, for tests that follow the screen over time.
+  std::function<void(const Screen_mem&)> on_present;
+};
+
+// Installs a fresh headless terminal and virtual clock; returns them for the test to drive.
+Headless_terminal* install_headless(Virtual_clock** clock = nullptr);
+
+}  // namespace bt

@@ -1,0 +1,21 @@
+// Printer ports for tests: fixed targets and a scripted sequence of status bytes.
+#pragma once
+#include <deque>
+#include <string>
+
+#include "platform/printing/printer_ports.h"
+
+namespace bt {
+
+// The last status byte repeats; requests counts the status requests.
+class Scripted_ports : public Port_source {
+ public:
+  Port_targets find() override { return targets; }
+  int status(const std::string& target) override;
+  Port_targets targets;
+  std::deque<int> statuses{Lp_ready};
+  int requests = 0;
+  std::string last_target;
+};
+
+}  // namespace bt
