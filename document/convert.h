@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "doc/editor.h"
+#include "document/editor.h"
 
 namespace bt {
 

@@ -3,6 +3,7 @@
 
 #include "platform/terminal/palette.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -133,6 +134,15 @@ void strip_str(char* text) {
 void trim_line(Editor_rec* editor, int i) { strip_str(line_text(editor, i)); }
 
 char* line_text(Editor_rec* editor, int i) { return editor->text[static_cast<size_t>(i)]->data(); }
+
+uint64_t doc_size(const Editor_rec* editor) { return editor->data.size(); }
+
+size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) {
+  if (off >= editor->data.size()) return 0;
+  const size_t k = static_cast<size_t>(std::min<uint64_t>(n, editor->data.size() - off));
+  std::memcpy(out, editor->data.data() + off, k);
+  return k;
+}
 
 bool doc_loaded(const Editor_rec* editor) {
   return editor->lines >= 1 && static_cast<size_t>(editor->lines) <= editor->text.size() &&

@@ -68,6 +68,12 @@ void strip_str(char* text);
 // vertically; the export and the printout then take the line as it stands.
 void trim_line(Editor_rec* editor, int i);
 
+// The file's own bytes that the document holds (never the 00 padding of a short last line):
+// how many, and up to n of them from offset off into out (the count copied). The viewer's
+// commands, the export and the printout read the bytes only through these two.
+uint64_t doc_size(const Editor_rec* editor);
+size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n);
+
 // True when the record holds a loaded document that the viewer, export and printout may read.
 bool doc_loaded(const Editor_rec* editor);
 
