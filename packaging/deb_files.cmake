@@ -38,12 +38,16 @@ gzip_file("${doc}/changelog")
 # function the program looks up in it (from the package's symbols file; its shlibs file when it
 # has none). The program's look-ups are the strings of the binary that name the library's symbols.
 set(binary "${stage}/bin/${CPACK_PACKAGE_NAME}")
-file(STRINGS "${binary}" binary_strings REGEX "^[A-Za-z_][A-Za-z0-9_.]*$")
+# Searched as text, not as a list of whole strings: the compiler may store a literal whose length
+# it knows without its terminating NUL, so that the next string runs on from it.
+file(STRINGS "${binary}" binary_strings REGEX "[A-Za-z_][A-Za-z0-9_.]")
+string(JOIN "\n" binary_text ${binary_strings})
 
 function(dlopen_dependency library out)
   set(${out} "" PARENT_SCOPE)
   get_filename_component(soname "${library}" NAME)
-  if(NOT soname IN_LIST binary_strings)
+  string(FIND "${binary_text}" "${soname}" at)
+  if(at LESS 0)
     return()  # the program no longer loads it
   endif()
   file(REAL_PATH "${library}" real)
@@ -77,8 +81,12 @@ function(dlopen_dependency library out)
           set(in_block TRUE)
           set(template "${CMAKE_MATCH_2}")
         endif()
-      elseif(in_block AND line MATCHES "^ ([^@ ]+)@[^ ]+ ([^ ]+)" AND CMAKE_MATCH_1 IN_LIST binary_strings)
+      elseif(in_block AND line MATCHES "^ ([^@ ]+)@[^ ]+ ([^ ]+)")
         set(ver "${CMAKE_MATCH_2}")
+        string(FIND "${binary_text}" "${CMAKE_MATCH_1}" at)
+        if(at LESS 0)
+          continue()
+        endif()
         if(minver STREQUAL "")
           set(minver "${ver}")
         else()
