@@ -175,7 +175,8 @@ void goto_byte(Editor_rec* editor, Window* win, uint64_t offset) {
   const int16_t rows = rows_of(editor);
   if (target != editor->line) trim_line(editor, editor->line);
   if (target < editor->top_line || target >= editor->top_line + rows) {
-    editor->top_line = std::max<int16_t>(0, std::min<int16_t>(target, static_cast<int16_t>(editor->lines - rows)));
+    editor->top_line =
+        std::max<int16_t>(0, std::min<int16_t>(target, static_cast<int16_t>(editor->lines - rows)));
     editor->redraw = 8;
   }
   editor->line = target;

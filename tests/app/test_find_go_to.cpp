@@ -75,8 +75,8 @@ class Command : public App_test {
     ASSERT_EQ(run({file}, keys), 0);
     EXPECT_EQ(term_->exhausted, 0);
     EXPECT_EQ(trimmed(row_text(term_->last, 24)), c.message) << c.what;
-    EXPECT_NE(row_text(term_->last, 3).find(position(c.at)), std::string::npos)
-        << c.what << "\n" << row_text(term_->last, 3);
+    EXPECT_NE(row_text(term_->last, 3).find(position(c.at)), std::string::npos) << c.what << "\n"
+                                                                                << row_text(term_->last, 3);
     EXPECT_EQ(term_->last.cur_x, 11 + c.at % 13 * 3) << c.what;
   }
 };
@@ -130,8 +130,11 @@ const Case Go_to_cases[] = {
     {"leading zeros", {}, "0x000c", Fkey_line, 12},
     {"past the end", To_byte_20, "30", "Offset 30 is past the end (30 bytes).", 20},
     {"past the end in hex, as typed", {}, "0x1e", "Offset 0x1e is past the end (30 bytes).", 0},
-    {"larger than any number", {}, "99999999999999999999999",
-     "Offset 99999999999999999999999 is past the end (30 bytes).", 0},
+    {"larger than any number",
+     {},
+     "99999999999999999999999",
+     "Offset 99999999999999999999999 is past the end (30 bytes).",
+     0},
     {"letters", To_byte_20, "abc", Bad_offset, 20},
     {"a sign", {}, "-1", Bad_offset, 0},
     {"0x alone", {}, "0x", Bad_offset, 0},

@@ -49,7 +49,8 @@ TEST_F(Goto_byte, TableOfJumps) {
   for (const Jump& j : Jumps) {
     if (j.lines != loaded) {
       destroy_edit(&Editor);
-      load_and_show(counting_file(dir_, "f" + std::to_string(j.lines), 13 * static_cast<size_t>(j.lines), 32));
+      load_and_show(
+          counting_file(dir_, "f" + std::to_string(j.lines), 13 * static_cast<size_t>(j.lines), 32));
       loaded = j.lines;
     }
     Editor.line = static_cast<int16_t>(j.from_line);
