@@ -2,6 +2,7 @@
 #include "platform/widgets/line_prompt.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/files/file_names.h"
 #include "platform/terminal/event.h"
@@ -90,12 +91,21 @@ struct Field {
     return Outcome::stay;
   }
 
-  // Keeps the edit position on a cell of the line, and as much text shown as fits.
+  // Keeps the edit position on a cell of the line, and as much text shown as fits. One walk over
+  // the text, so that a long text costs no more than its length on each key.
   void fit(size_t room) {
-    scroll = std::min(snap(text, scroll), pos);
-    while (chars_between(text, scroll, pos) >= room) scroll += char_step(text, scroll);
-    while (scroll > 0 && chars_between(text, snap(text, scroll - 1), text.size()) < room)
-      scroll = snap(text, scroll - 1);
+    std::vector<size_t> starts;  // where each character begins, then the end of the text
+    for (size_t i = 0; i < text.size(); i += char_step(text, i)) starts.push_back(i);
+    starts.push_back(text.size());
+    const auto index = [&](size_t off) {
+      return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), off) - starts.begin()) - 1;
+    };
+    const size_t p = index(pos), chars = starts.size() - 1;
+    size_t s = std::min(index(scroll), p);
+    if (p - s >= room) s = p - room + 1;
+    if (chars - s < room) s = chars >= room ? chars - room + 1 : 0;  // after a deletion
+    pos = starts[p];
+    scroll = starts[s];
   }
 
   void draw(const std::string& prompt) {

@@ -103,6 +103,8 @@ const Case Find_cases[] = {
     {"no 00 in the file, only in the padding", To_byte_20, "00", "Not found: 00", 20},
     {"a match never runs round the end", {}, "88 4D", "Not found: 88 4D", 0},
     {"text not there", To_byte_20, "\"nope\"", "Not found: \"nope\"", 20},
+    // Shown one cell a character, as names are: the test's screen text gives ~ for each.
+    {"text above ASCII not there, as typed", {}, "\"\x82\x81\"", "Not found: \"~~\"", 0},
     {"a blank inside a pair", To_byte_20, "4 D5A", Bad_find, 20},
     {"an odd number of digits", {}, "4D5", Bad_find, 0},
     {"a separator before the first pair", {}, ",4D", Bad_find, 0},
