@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/find.h"
+#include "document/editor.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/message_line.h"
 #include "tests/support/golden.h"
@@ -192,6 +194,26 @@ TEST_F(Commands, CutDocumentIsSearchedOnlyAsFarAsItHolds) {
     reset_program_state();
     term_ = install_headless(&clock_);
     run_command(c.entry.size() == 5 ? KEY_F5 : KEY_F7, c, "big.bin");
+  }
+}
+
+TEST_F(Commands, MatchesAroundSixtyFourKilobytesAreFound) {
+  // The search reads the document in pieces of 64 KiB; a match may begin at a piece's last
+  // byte or run across into the next.
+  make_windows();
+  for (const uint64_t at : {65533u, 65536u, 65537u, 65538u}) {
+    std::string data(70000, '\x01');
+    data.replace(at, 4, "\xCA\xFE\xBA\xBE");
+    destroy_edit(&Editor);
+    load_and_show(dir_.file("big.bin", data));
+    const auto hit = find_bytes(&Editor, "\xCA\xFE\xBA\xBE", 0);
+    ASSERT_TRUE(hit.has_value()) << at;
+    EXPECT_EQ(hit->offset, at);
+    EXPECT_FALSE(hit->wrapped);
+    const auto again = find_bytes(&Editor, "\xCA\xFE\xBA\xBE", at);
+    ASSERT_TRUE(again.has_value()) << at;
+    EXPECT_EQ(again->offset, at);
+    EXPECT_TRUE(again->wrapped);
   }
 }
 
