@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/critical.h"
+#include "app/find.h"
+#include "app/go_to.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
@@ -53,6 +55,8 @@ constexpr const char* Usage =
     "  F1   open a file in the file dialog\n"
     "  F2   save the dump as NAME.HEX in the current directory\n"
     "  F3   print the dump in the background\n"
+    "  F5   go to a byte offset, in decimal or as 0x and hex digits\n"
+    "  F7   find hex pairs (4D 5A) or \"text\" after the cursor, round the end\n"
     "  F10  show the version\n"
     "  ESC  quit\n"
     "\n"
@@ -152,6 +156,8 @@ int zido9_main(int argc, char** argv) {
           break;
         }
         case KEY_F3: print_command(); break;
+        case KEY_F5: go_to_command(&Editor, &Editor_win); break;
+        case KEY_F7: find_command(&Editor, &Editor_win); break;
         case KEY_F10: show_version(); break;
         default: break;
       }

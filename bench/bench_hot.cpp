@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/find.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
@@ -110,6 +111,35 @@ void BM_editor_event_down(benchmark::State& state) { key_bench(state, KEY_DOWN_P
 void BM_editor_event_pgdn(benchmark::State& state) { key_bench(state, KEY_PGDN); }
 BENCHMARK(BM_editor_event_down);
 BENCHMARK(BM_editor_event_pgdn);
+
+// F7's worst case: no match in a full document of 5,999 lines, so every byte is looked at (from
+// the cursor to the end, then from the start back to it). Arg 0: random bytes and a pattern of
+// six that is not among them. Arg 1: a document of one repeated byte and a pattern of 20 of them
+// and another, which a search that compares at every position would find slowest.
+void BM_find_no_match(benchmark::State& state) {
+  setup_screen();
+  std::string needle;
+  if (state.range(0) == 0) {
+    load(temp_file("f77987", 77987));
+    needle = "\xDE\xAD\xBE\xEF\x00\x11";
+  } else {
+    static const std::string path = [] {
+      const std::string p = temp_file("f77987", 77987) + ".same";
+      std::ofstream(p, std::ios::binary) << std::string(77987, 'A');
+      return p;
+    }();
+    load(path);
+    needle = std::string(20, 'A') + "B";
+  }
+  if (Editor.lines != 5999 || find_bytes(&Editor, needle, 0)) {
+    state.SkipWithError("the document is not full or holds the pattern");
+    return;
+  }
+  const uint64_t cursor = 13 * 3000 + 6;  // the middle: both halves of the search run
+  for (auto _ : state) benchmark::DoNotOptimize(find_bytes(&Editor, needle, cursor));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc_size(&Editor)));
+}
+BENCHMARK(BM_find_no_match)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The curses backend presenting to a pty of 80 x 25 whose other end a thread drains. Standard
 // input and output are the pty only while the benchmark runs, so the report still reaches the

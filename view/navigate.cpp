@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/convert.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
 #include "view/display.h"
@@ -13,6 +14,7 @@ namespace bt {
 
 namespace {
 constexpr int16_t Last_hex_col = 37;  // the second digit of the 13th byte
+constexpr int Cols_per_byte = 3;      // two digits and a comma
 constexpr int Walk_cols = 54;
 
 int16_t rows_of(const Editor_rec* e) { return static_cast<int16_t>(e->max_row - e->min_row); }
@@ -163,6 +165,22 @@ void editor_event(Editor_rec* editor, Window* win) {
       default: break;
     }
   }
+  check_cstart(editor);
+  display_editor(editor, win);
+}
+
+void goto_byte(Editor_rec* editor, Window* win, uint64_t offset) {
+  if (!doc_loaded(editor) || offset / Bytes_per_line >= static_cast<uint64_t>(editor->lines)) return;
+  const auto target = static_cast<int16_t>(offset / Bytes_per_line);
+  const int16_t rows = rows_of(editor);
+  if (target != editor->line) trim_line(editor, editor->line);
+  if (target < editor->top_line || target >= editor->top_line + rows) {
+    editor->top_line =
+        std::max<int16_t>(0, std::min<int16_t>(target, static_cast<int16_t>(editor->lines - rows)));
+    editor->redraw = 8;
+  }
+  editor->line = target;
+  editor->col = static_cast<int16_t>(offset % Bytes_per_line * Cols_per_byte);
   check_cstart(editor);
   display_editor(editor, win);
 }

@@ -15,4 +15,11 @@ void move_right(Editor_rec* editor);
 void check_cstart(Editor_rec* editor);
 int16_t vis_to_phys(int16_t vcol, Editor_rec* editor);
 
+// Puts the cursor on the first digit of the byte at offset (counted from the document's first
+// byte) and redraws as after a key. A line already in the window only moves the cursor; any other
+// becomes the window's top row, or near the end the window shows the last rows. The line the
+// cursor leaves is trimmed as on a vertical key. An offset beyond the document's lines moves
+// nothing.
+void goto_byte(Editor_rec* editor, Window* win, uint64_t offset);
+
 }  // namespace bt

@@ -1,6 +1,8 @@
 // The message line.
 #include "platform/terminal/message_line.h"
 
+#include <algorithm>
+
 namespace bt {
 
 namespace {
@@ -29,6 +31,27 @@ void msg_clear() { place(); }
 
 void msg_line(const std::string& text) {
   if (place()) wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+}
+
+int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
+
+uint8_t msg_att() { return Msg_att; }
+
+void msg_put(int col, const std::string& cells, uint8_t att) {
+  const int room = msg_width() - col;
+  if (room <= 0 || col < 0) return;
+  Msg_win->att = att;
+  Msg_win->csr_x = static_cast<int16_t>(col);
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  wn_st_qty(cells.c_str(), std::min(room, static_cast<int>(cells.size())), Msg_win);
+  Msg_win->att = Msg_att;
+}
+
+void msg_cursor(int col) {
+  if (msg_width() == 0) return;
+  Msg_win->csr_x = static_cast<int16_t>(col);
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  pl_csr(Msg_win);
 }
 
 }  // namespace bt

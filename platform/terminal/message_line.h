@@ -18,4 +18,12 @@ void msg_line(const std::string& text);
 // Clears the message line in its attribute, without a text.
 void msg_clear();
 
+// For a prompt drawn on the message line: its width in cells (0 while the window is not shown)
+// and its attribute; msg_put writes cells (one byte each) from column col in att, cut at the
+// line's right edge, and msg_cursor puts the screen cursor on column col of the line.
+int msg_width();
+uint8_t msg_att();
+void msg_put(int col, const std::string& cells, uint8_t att);
+void msg_cursor(int col);
+
 }  // namespace bt

@@ -1,0 +1,136 @@
+// The find command: the pattern's two forms, a search that wraps round the end, and the move.
+#include "app/find.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "document/convert.h"
+#include "platform/files/file_names.h"
+#include "platform/terminal/message_line.h"
+#include "platform/widgets/line_prompt.h"
+#include "view/navigate.h"
+
+namespace bt {
+
+namespace {
+
+constexpr const char* Prompt = "Find (hex 4D 5A or \"text\"): ";
+constexpr const char* Bad_form = "Find: hex pairs like 4D 5A, or text in double quotes";
+constexpr const char* Not_found = "Not found: ";
+constexpr const char* Wrapped_tail = ", after the end wrapped to the start.";
+// Bytes read from the document at a time; memory stays the same whatever its size.
+constexpr size_t Chunk = 64 * 1024;
+
+// The last pattern confirmed, offered again by the next F7.
+std::string Last_pattern;
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_separator(char c) { return c == ' ' || c == ','; }
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::string> parse_hex(std::string_view s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    // A run of digits, taken as pairs, then separators only when more digits follow.
+    const size_t run = i;
+    while (i < s.size() && hex_value(s[i]) >= 0) ++i;
+    if (i == run || (i - run) % 2 != 0) return std::nullopt;
+    for (size_t k = run; k < i; k += 2)
+      out.push_back(static_cast<char>(hex_value(s[k]) * 16 + hex_value(s[k + 1])));
+    if (i == s.size()) break;
+    if (!is_separator(s[i])) return std::nullopt;
+    while (i < s.size() && is_separator(s[i])) ++i;
+    if (i == s.size()) return std::nullopt;
+  }
+  return out;
+}
+
+// First start in [lo, hi] where needle matches, reading the document a chunk at a time.
+std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, uint64_t lo, uint64_t hi) {
+  const size_t m = needle.size();
+  std::vector<uint8_t> buf(Chunk + m - 1);
+  for (uint64_t pos = lo; pos <= hi;) {
+    const uint64_t last = std::min<uint64_t>(hi, pos + Chunk - 1);
+    const size_t got = doc_read(e, pos, buf.data(), static_cast<size_t>(last - pos) + m);
+    if (got < m) return std::nullopt;
+    // got never reaches past a match starting at last, so a hit is inside [pos, last].
+    if (const void* p = memmem(buf.data(), got, needle.data(), m))
+      return pos + static_cast<uint64_t>(static_cast<const uint8_t*>(p) - buf.data());
+    pos = last + 1;
+  }
+  return std::nullopt;
+}
+
+std::string upper_hex(uint64_t v) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string s;
+  do {
+    s.insert(s.begin(), Digits[v % 16]);
+    v /= 16;
+  } while (v != 0);
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_find_pattern(const std::string& typed) {
+  const std::string_view s = trim_blanks(typed);
+  if (s.empty()) return std::nullopt;
+  if (s.front() == '"') {
+    if (s.size() < 2 || s.back() != '"') return std::nullopt;  // no closing quote
+    const std::string_view text = s.substr(1, s.size() - 2);
+    if (text.empty()) return std::nullopt;
+    return std::string(text);
+  }
+  return parse_hex(s);
+}
+
+std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& needle, uint64_t cursor) {
+  const uint64_t size = doc_size(editor);
+  const size_t m = needle.size();
+  if (m == 0 || m > size) return std::nullopt;
+  const uint64_t last_start = size - m;
+  if (cursor < last_start)
+    if (const auto at = search(editor, needle, cursor + 1, last_start)) return Find_hit{*at, false};
+  if (const auto at = search(editor, needle, 0, std::min(cursor, last_start))) return Find_hit{*at, true};
+  return std::nullopt;
+}
+
+void find_command(Editor_rec* editor, Window* win) {
+  if (!doc_loaded(editor)) return;
+  std::string typed = Last_pattern;
+  if (!line_prompt(Prompt, typed)) {
+    msg_line(Fkey_line);
+    return;
+  }
+  Last_pattern = typed;
+  const auto needle = parse_find_pattern(typed);
+  if (!needle) {
+    msg_line(Bad_form);
+    return;
+  }
+  const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + editor->col / 3;
+  const auto hit = find_bytes(editor, *needle, cursor);
+  if (!hit) {
+    msg_line(Not_found + display_name(std::string(trim_blanks(typed))));
+    return;
+  }
+  goto_byte(editor, win, hit->offset);
+  msg_line("Found at byte offset " + std::to_string(hit->offset) + " (0x" + upper_hex(hit->offset) + ")" +
+           (hit->wrapped ? Wrapped_tail : "."));
+}
+
+}  // namespace bt

@@ -1,0 +1,230 @@
+// F7 and F5 through the program's keys: the pattern's forms, where the search starts, wraps and
+// stops, the offsets F5 takes, the messages, and what moves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/find.h"
+#include "document/editor.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/message_line.h"
+#include "tests/support/golden.h"
+
+namespace bt::test {
+namespace {
+
+constexpr int Ctrl_u = 21;
+constexpr const char* Bad_find = "Find: hex pairs like 4D 5A, or text in double quotes";
+constexpr const char* Bad_offset = "Go to: a byte offset like 4096 or 0x1000";
+
+// Thirty bytes, three lines, the last one of four bytes and nine bytes of padding. No byte is 00.
+//   0 4D 5A  2 DE AD BE EF  6 "abc"  9 11 22 33  12 CA FE (across the first line's end)
+//   14 "café" in UTF-8  19 4D 5A  21 01 02 03 04 05  26 55 66 77 88
+const std::string Fixture =
+    "\x4D\x5A\xDE\xAD\xBE\xEF"
+    "abc\x11\x22\x33\xCA\xFE"
+    "caf\xC3\xA9\x4D\x5A\x01\x02\x03\x04\x05\x55\x66\x77\x88";
+
+std::vector<int> typed(const std::string& s) {
+  std::vector<int> k;
+  for (const char c : s) k.push_back(static_cast<unsigned char>(c));
+  return k;
+}
+
+std::vector<int> right(int n) { return std::vector<int>(static_cast<size_t>(n), KEY_RIGHT_PC); }
+const std::vector<int> To_byte_20 = [] {  // line 1, its eighth byte
+  std::vector<int> k = right(21);
+  k.insert(k.begin(), KEY_DOWN_PC);
+  return k;
+}();
+
+// Line and Col as the status row shows them for the cursor on the first digit of a byte.
+std::string position(int offset) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "Line:%-5d Col:%-5d", offset / 13 + 1, offset % 13 * 3 + 1);
+  return buf;
+}
+
+std::string trimmed(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  return s;
+}
+
+struct Case {
+  const char* what;
+  std::vector<int> before;  // keys that put the cursor where the command starts
+  std::string entry;        // typed into the prompt; bytes above 127 are code page 437 keys
+  std::string message;
+  int at;  // the byte the cursor is on afterwards
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class Command : public App_test {
+ protected:
+  // Runs the program on the fixture with the keys, the command's key, the entry and Enter.
+  void run_command(int command, const Case& c, const std::string& file = "f.bin") {
+    if (file == "f.bin") dir_.file(file, Fixture);
+    std::vector<int> keys = c.before;
+    keys.push_back(command);
+    keys.push_back(Ctrl_u);  // the previous entry goes, whichever test left it
+    for (int k : typed(c.entry)) keys.push_back(k);
+    keys.push_back(KEY_ENTER_PC);
+    keys.push_back(KEY_ESC);
+    ASSERT_EQ(run({file}, keys), 0);
+    EXPECT_EQ(term_->exhausted, 0);
+    EXPECT_EQ(trimmed(row_text(term_->last, 24)), c.message) << c.what;
+    EXPECT_NE(row_text(term_->last, 3).find(position(c.at)), std::string::npos) << c.what << "\n"
+                                                                                << row_text(term_->last, 3);
+    EXPECT_EQ(term_->last.cur_x, 11 + c.at % 13 * 3) << c.what;
+  }
+};
+
+std::string found(int n, const char* hex, bool wrapped = false) {
+  return "Found at byte offset " + std::to_string(n) + " (0x" + hex + ")" +
+         (wrapped ? ", after the end wrapped to the start." : ".");
+}
+
+const Case Find_cases[] = {
+    {"hex pairs run together", {}, "DEADBEEF", found(2, "2"), 2},
+    {"lower case with blanks", {}, "de ad be ef", found(2, "2"), 2},
+    {"commas", {}, "DE,AD,BE,EF", found(2, "2"), 2},
+    {"blanks and commas mixed, both cases", {}, "de, ad,BE ef", found(2, "2"), 2},
+    {"blanks around the pattern", {}, "  dead beef ", found(2, "2"), 2},
+    {"a match across a line's end", {}, "CA FE", found(12, "C"), 12},
+    {"text", {}, "\"abc\"", found(6, "6"), 6},
+    {"text typed with a character above ASCII is searched as UTF-8", {}, "\"caf\x82\"", found(14, "E"), 14},
+    {"the match at the cursor is skipped for the next", {}, "4D5A", found(19, "13"), 19},
+    {"a match before the cursor is found after wrapping", To_byte_20, "dead beef", found(2, "2", true), 2},
+    {"a match only at the cursor is found after wrapping", right(6), "DEADBEEF", found(2, "2", true), 2},
+    {"the very last byte", {}, "88", found(29, "1D"), 29},
+    {"the padding of the last line is not searched", {}, "88 00", "Not found: 88 00", 0},
+    {"no 00 in the file, only in the padding", To_byte_20, "00", "Not found: 00", 20},
+    {"a match never runs round the end", {}, "88 4D", "Not found: 88 4D", 0},
+    {"text not there", To_byte_20, "\"nope\"", "Not found: \"nope\"", 20},
+    // Shown one cell a character, as names are: the test's screen text gives ~ for each.
+    {"text above ASCII not there, as typed", {}, "\"\x82\x81\"", "Not found: \"~~\"", 0},
+    {"a blank inside a pair", To_byte_20, "4 D5A", Bad_find, 20},
+    {"an odd number of digits", {}, "4D5", Bad_find, 0},
+    {"a separator before the first pair", {}, ",4D", Bad_find, 0},
+    {"a separator after the last pair", {}, "4D,", Bad_find, 0},
+    {"not a hex digit", {}, "4D 5G", Bad_find, 0},
+    {"no closing quote", {}, "\"abc", Bad_find, 0},
+    {"empty text", {}, "\"\"", Bad_find, 0},
+    {"text after something else", {}, "x\"abc\"", Bad_find, 0},
+    {"an empty pattern", {}, "", Bad_find, 0},
+    {"blanks only", {}, "   ", Bad_find, 0},
+};
+
+class Find : public Command, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Find, Case) { run_command(KEY_F7, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, Find, ::testing::ValuesIn(Find_cases));
+
+const Case Go_to_cases[] = {
+    {"0", To_byte_20, "0", Fkey_line, 0},
+    {"the last byte", {}, "29", Fkey_line, 29},
+    {"the first byte of the second line", {}, "13", Fkey_line, 13},
+    {"0x and upper case", {}, "0x1D", Fkey_line, 29},
+    {"0X and lower case", {}, "0X1d", Fkey_line, 29},
+    {"leading zeros", {}, "0x000c", Fkey_line, 12},
+    {"past the end", To_byte_20, "30", "Offset 30 is past the end (30 bytes).", 20},
+    {"past the end in hex, as typed", {}, "0x1e", "Offset 0x1e is past the end (30 bytes).", 0},
+    {"larger than any number",
+     {},
+     "99999999999999999999999",
+     "Offset 99999999999999999999999 is past the end (30 bytes).",
+     0},
+    {"letters", To_byte_20, "abc", Bad_offset, 20},
+    {"a sign", {}, "-1", Bad_offset, 0},
+    {"0x alone", {}, "0x", Bad_offset, 0},
+    {"hex digits without 0x", {}, "1d", Bad_offset, 0},
+    {"a blank inside", {}, "1 2", Bad_offset, 0},
+    {"an exponent", {}, "1e3", Bad_offset, 0},
+    {"nothing", {}, "", Bad_offset, 0},
+};
+
+class Go_to : public Command, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Go_to, Case) { run_command(KEY_F5, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, Go_to, ::testing::ValuesIn(Go_to_cases));
+
+class Commands : public Command {};
+
+TEST_F(Commands, EnterRepeatsTheLastEntryAndEscCancels) {
+  dir_.file("f.bin", Fixture);
+  std::vector<int> keys = {KEY_F7, Ctrl_u};
+  for (int k : typed("4D5A")) keys.push_back(k);
+  keys.insert(keys.end(), {KEY_ENTER_PC, KEY_F7, KEY_ENTER_PC});  // 19, then round the end to 0
+  keys.insert(keys.end(), {KEY_F5, Ctrl_u, '2', '6', KEY_ENTER_PC});
+  keys.insert(keys.end(), {KEY_CTRL_HOME, KEY_F5, KEY_ENTER_PC});  // 26 again
+  keys.insert(keys.end(), {KEY_F7, '8', '8', KEY_ESC, KEY_ESC});   // cancelled: nothing moves
+  run({"f.bin"}, keys);
+  EXPECT_EQ(term_->exhausted, 0);
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), Fkey_line);
+  EXPECT_NE(row_text(term_->last, 3).find(position(26)), std::string::npos) << row_text(term_->last, 3);
+  EXPECT_EQ(term_->last.cur_x, 11);
+  EXPECT_EQ(term_->last.cur_y, 6);
+}
+
+TEST_F(Commands, RepeatedFindWrapsWithItsMessage) {
+  dir_.file("f.bin", Fixture);
+  run({"f.bin"}, {KEY_F7, Ctrl_u, '4', 'D', '5', 'A', KEY_ENTER_PC, KEY_F7, KEY_ENTER_PC, KEY_ESC});
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), found(0, "0", true));
+  EXPECT_NE(row_text(term_->last, 3).find(position(0)), std::string::npos);
+}
+
+TEST_F(Commands, CutDocumentIsSearchedOnlyAsFarAsItHolds) {
+  // 5,999 full lines hold 77,987 bytes; the pattern lies after them, in the part that was cut.
+  std::string data(77987 + 100, '\x01');
+  data.replace(77987 + 10, 4, "\xCA\xFE\xBA\xBE");
+  data.replace(77987 - 4, 4, "\xAB\xCD\xEF\x12");
+  dir_.file("big.bin", data);
+  const Case cases[] = {
+      {"after the cut", {}, "CAFEBABE", "Not found: CAFEBABE", 0},
+      {"the last byte held", {}, "abcdef12", found(77983, "1309F"), 77983},
+      {"go to past what is held", {}, "77987", "Offset 77987 is past the end (77987 bytes).", 0},
+  };
+  for (const Case& c : cases) {
+    reset_program_state();
+    term_ = install_headless(&clock_);
+    run_command(c.entry.size() == 5 ? KEY_F5 : KEY_F7, c, "big.bin");
+  }
+}
+
+TEST_F(Commands, MatchesAroundSixtyFourKilobytesAreFound) {
+  // The search reads the document in pieces of 64 KiB; a match may begin at a piece's last
+  // byte or run across into the next.
+  make_windows();
+  for (const uint64_t at : {65533u, 65536u, 65537u, 65538u}) {
+    std::string data(70000, '\x01');
+    data.replace(at, 4, "\xCA\xFE\xBA\xBE");
+    destroy_edit(&Editor);
+    load_and_show(dir_.file("big.bin", data));
+    const auto hit = find_bytes(&Editor, "\xCA\xFE\xBA\xBE", 0);
+    ASSERT_TRUE(hit.has_value()) << at;
+    EXPECT_EQ(hit->offset, at);
+    EXPECT_FALSE(hit->wrapped);
+    const auto again = find_bytes(&Editor, "\xCA\xFE\xBA\xBE", at);
+    ASSERT_TRUE(again.has_value()) << at;
+    EXPECT_EQ(again->offset, at);
+    EXPECT_TRUE(again->wrapped);
+  }
+}
+
+TEST_F(Commands, EmptyDocumentHasNothingToFindOrGoTo) {
+  run({}, {KEY_F7, Ctrl_u, '0', '0', KEY_ENTER_PC, KEY_ESC});
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Not found: 00");
+  reset_program_state();
+  term_ = install_headless(&clock_);
+  run({}, {KEY_F5, Ctrl_u, '0', KEY_ENTER_PC, KEY_ESC});
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Offset 0 is past the end (0 bytes).");
+}
+
+}  // namespace
+}  // namespace bt::test
