@@ -31,7 +31,7 @@ pass "install into a prefix gives bin/bytaram and the manual page, version $vers
 # --- the manual page renders without a warning
 MANWIDTH=80 man --warnings -l "$page" >"$tmp/man.out" 2>"$tmp/man.err" || fail "man -l failed"
 [ ! -s "$tmp/man.err" ] || fail "man -l warned:"$'\n'"$(cat "$tmp/man.err")"
-for section in NAME SYNOPSIS DESCRIPTION KEYS PRINTING FILES "EXIT STATUS"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS PRINTING ENVIRONMENT FILES "EXIT STATUS"; do
   grep -q "^$section\$" "$tmp/man.out" || fail "rendered manual page has no $section section"
 done
 pass "man --warnings -l renders the page silently"
