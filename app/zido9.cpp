@@ -2,12 +2,13 @@
 #include "app/zido9.h"
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "app/critical.h"
 #include "app/find.h"
 #include "app/go_to.h"
+#include "app/options.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
@@ -41,38 +42,7 @@ constexpr const char* Save_wait_msg = "ONE MOMENT! Attempting to save display as
 constexpr const char* Not_saved_msg =
     "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
 constexpr int Clock_divisor = 13107;
-
-constexpr const char* Usage =
-    "Usage: bytaram [FILE]\n"
-    "       bytaram --help | --version\n"
-    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
-    "\n"
-    "Keys:\n"
-    "  Left, Right, Home, End     move over the hex pairs of the line\n"
-    "  Up, Down, PgUp, PgDn       one line, or one window of 18 lines\n"
-    "  Ctrl-Home, Ctrl-End        first or last line in the window\n"
-    "  Ctrl-PgUp, Ctrl-PgDn       first or last line of the file\n"
-    "  F1   open a file in the file dialog\n"
-    "  F2   save the dump as NAME.HEX in the current directory\n"
-    "  F3   print the dump in the background\n"
-    "  F5   go to a byte offset, in decimal or as 0x and hex digits\n"
-    "  F7   find hex pairs (4D 5A) or \"text\" after the cursor, round the end\n"
-    "  F10  show the version\n"
-    "  ESC  quit\n"
-    "\n"
-    "Printing goes to the first of LPT1 to LPT3: BYTARAM_LPT1 to BYTARAM_LPT3 name a\n"
-    "printer device, a FIFO, a file or cups:QUEUE; ports without a setting take the\n"
-    "print service's queues, else /dev/lp0 to /dev/lp2. The spool file is p.buf in\n"
-    "the current directory.\n"
-    "\n"
-    "A device error (a read-only disk, a device gone, a printer out of paper) is a\n"
-    "prompt on the message line: T gives the operation and a printout up, so that\n"
-    "the command can be repeated; A ends the program.\n"
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "The whole manual: man bytaram\n";
+constexpr int Exit_bad_option = 2;
 
 // The name given on the command line, or the welcome title.
 std::string Name;
@@ -93,20 +63,20 @@ void show_version() {
 }  // namespace
 
 int zido9_main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(Usage, stdout);
-    return 0;
+  const Options opts = parse_options(argc, argv, std::getenv("NO_COLOR"));
+  switch (opts.action) {
+    case Options::Action::help: std::fputs(usage_text(), stdout); return 0;
+    case Options::Action::version: std::printf("bytaram %s\n", BYTARAM_VERSION); return 0;
+    case Options::Action::bad: std::fputs(opts.error.c_str(), stderr); return Exit_bad_option;
+    case Options::Action::view: break;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("bytaram %s\n", BYTARAM_VERSION);
-    return 0;
-  }
+  set_colour_choice(opts.colour);
 
-  Name = argc == 2 ? argv[1] : Welcome;
+  Name = opts.has_file ? opts.file : Welcome;
   // A file named on the command line is saved, printed and offered in the file dialog under its
   // own name, as if it had been chosen in the dialog.
-  if (argc == 2) {
-    Fullname = argv[1];
+  if (opts.has_file) {
+    Fullname = opts.file;
     std::string base = Fullname;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     Filename = base.substr(base.find_last_of('/') + 1);

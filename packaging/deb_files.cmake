@@ -1,5 +1,5 @@
 # Run by cpack after it has staged the installed files and before it builds the package: adds what
-# Debian asks of a package (compressed manual pages, the copyright file, the changelog) and the
+# Debian asks of a package (compressed manual pages, the copyright file, the README, the changelog) and the
 # dependency on the libraries the program loads with dlopen.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -24,6 +24,12 @@ foreach(page IN LISTS pages)
 endforeach()
 
 configure_file("${CPACK_BYTARAM_COPYRIGHT}" "${doc}/copyright" COPYONLY)
+# Debian compresses documentation of more than 4 kB.
+configure_file("${CPACK_BYTARAM_README}" "${doc}/README.md" COPYONLY)
+file(SIZE "${doc}/README.md" readme_size)
+if(readme_size GREATER 4096)
+  gzip_file("${doc}/README.md")
+endif()
 
 # A native package's changelog, one entry for the version built (the date follows
 # SOURCE_DATE_EPOCH when it is set, so that a rebuild can give the same package).
@@ -38,16 +44,27 @@ gzip_file("${doc}/changelog")
 # function the program looks up in it (from the package's symbols file; its shlibs file when it
 # has none). The program's look-ups are the strings of the binary that name the library's symbols.
 set(binary "${stage}/bin/${CPACK_PACKAGE_NAME}")
-# Searched as text, not as a list of whole strings: the compiler may store a literal whose length
-# it knows without its terminating NUL, so that the next string runs on from it.
-file(STRINGS "${binary}" binary_strings REGEX "[A-Za-z_][A-Za-z0-9_.]")
-string(JOIN "\n" binary_text ${binary_strings})
+# The binary's strings, one a line, as a plain text (a CMake list would break at brackets). A name
+# may end a longer run: the optimiser can keep a literal of known length without its NUL (one of
+# 16 bytes loaded as a whole), so that the next string follows it directly.
+execute_process(COMMAND strings -a -n 4 "${binary}" OUTPUT_VARIABLE binary_text RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "strings ${binary} failed: ${rc}")
+endif()
+function(binary_names name out)
+  string(FIND "${binary_text}" "${name}\n" at)
+  if(at EQUAL -1)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
 
 function(dlopen_dependency library out)
   set(${out} "" PARENT_SCOPE)
   get_filename_component(soname "${library}" NAME)
-  string(FIND "${binary_text}" "${soname}" at)
-  if(at LESS 0)
+  binary_names("${soname}" named)
+  if(NOT named)
     return()  # the program no longer loads it
   endif()
   file(REAL_PATH "${library}" real)
@@ -83,8 +100,8 @@ function(dlopen_dependency library out)
         endif()
       elseif(in_block AND line MATCHES "^ ([^@ ]+)@[^ ]+ ([^ ]+)")
         set(ver "${CMAKE_MATCH_2}")
-        string(FIND "${binary_text}" "${CMAKE_MATCH_1}" at)
-        if(at LESS 0)
+        binary_names("${CMAKE_MATCH_1}" named)
+        if(NOT named)
           continue()
         endif()
         if(minver STREQUAL "")

@@ -35,9 +35,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Files of the package alone, which a plain install does not get: the compressed manual page,
-# the copyright file and the changelog, and the recommendation of the print service library.
+# the copyright file, the README and the changelog, and the recommendation of the print service
+# library.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb_files.cmake)
 set(CPACK_BYTARAM_COPYRIGHT ${CMAKE_SOURCE_DIR}/packaging/copyright)
+set(CPACK_BYTARAM_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_BYTARAM_DLOPEN_LIBRARIES ${BYTARAM_CUPS_LIBRARY})
 set(CPACK_BYTARAM_MANDIR ${CMAKE_INSTALL_MANDIR})
 include(CPack)

@@ -16,8 +16,10 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/terminal/colour_choice.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/keydecode.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal.h"
 
@@ -107,7 +109,13 @@ bool Curses_terminal::open() {
   intrflush(stdscr, FALSE);
   // Keys are read and decoded here, so curses' own key handling (and its ESC delay) stays off.
   keypad(stdscr, FALSE);
-  if (has_colors() && start_color() == OK) {
+  // Automatic: colour on a terminal of eight colours or more. Without colour the screen is in
+  // the terminal's own colours, with the marked roles in reverse video.
+  const Colour_choice choice = colour_choice();
+  const bool want_colour =
+      choice == Colour_choice::always || (choice == Colour_choice::automatic && tigetnum("colors") >= 8);
+  colour_ = false;
+  if (want_colour && has_colors() && start_color() == OK) {
     colour_ = true;
     colours_ = COLORS;
     // Cells are always drawn in explicit colours; what lies beyond the 80 x 25 screen, and the
@@ -170,9 +178,9 @@ void Curses_terminal::draw_cell(cchar_t* out, const Cell& c) {
     const Term_colours tc = attr_colours(c.att, colours_);
     pair = pair_for(tc);
     if (tc.bold) a |= A_BOLD;
-  } else {
-    if (c.att & 0x70) a |= A_REVERSE;
-    if (c.att & 0x08) a |= A_BOLD;
+  } else if (c.att == Att_message || c.att == Att_highlight) {
+    // The status row, the message line, the marked character, the file dialog's body.
+    a |= A_REVERSE;
   }
   setcchar(out, wc, a, pair, nullptr);
 }

@@ -101,7 +101,7 @@ TEST_F(Startup, HelpAndVersionPrintWithoutTakingTheTerminal) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(term_->opens, 0) << arg;
     if (std::string(arg) == "--help")
-      EXPECT_NE(out.find("Usage: bytaram [FILE]"), std::string::npos);
+      EXPECT_NE(out.find("Usage: bytaram [OPTION]... [FILE]"), std::string::npos);
     else
       EXPECT_EQ(out, std::string("bytaram ") + BYTARAM_VERSION + "\n");
   }

@@ -31,7 +31,7 @@ pass "install into a prefix gives bin/bytaram and the manual page, version $vers
 # --- the manual page renders without a warning
 MANWIDTH=80 man --warnings -l "$page" >"$tmp/man.out" 2>"$tmp/man.err" || fail "man -l failed"
 [ ! -s "$tmp/man.err" ] || fail "man -l warned:"$'\n'"$(cat "$tmp/man.err")"
-for section in NAME SYNOPSIS DESCRIPTION KEYS PRINTING FILES "EXIT STATUS"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS PRINTING ENVIRONMENT FILES "EXIT STATUS"; do
   grep -q "^$section\$" "$tmp/man.out" || fail "rendered manual page has no $section section"
 done
 pass "man --warnings -l renders the page silently"
@@ -78,10 +78,22 @@ MANWIDTH=80 man --warnings -l "$tmp/x/usr/share/man/man1/bytaram.1.gz" >/dev/nul
 [ ! -s "$tmp/man.err" ] || fail "the packaged manual page warns:"$'\n'"$(cat "$tmp/man.err")"
 pass "dpkg-deb -x gives a bytaram that prints its version and its compressed manual page"
 
-lintian "$deb" >"$tmp/lintian.out" 2>&1 || true
+doc=$tmp/x/usr/share/doc/bytaram
+cmp -s <(gzip -dc "$doc/README.md.gz" 2>/dev/null || cat "$doc/README.md") "$src/README.md" ||
+  fail "the package's /usr/share/doc/bytaram holds no README, or another one"
+gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^bytaram ($version) " ||
+  fail "the package's changelog has no entry for $version"
+pass "/usr/share/doc/bytaram holds the README, the changelog and the copyright file"
+bash "$src/tests/build/check_hardening.sh" "$tmp/x/usr/bin/bytaram"
+
+# Informational tags too: that is the level the hardening tags come at.
+lintian -I "$deb" 2>&1 | grep -v '^running with root privileges' >"$tmp/lintian.out" || true
 cat "$tmp/lintian.out"
 if grep -q '^E:' "$tmp/lintian.out"; then fail "lintian reports errors"; fi
-pass "lintian reports no error"
+if grep -q ' hardening-' "$tmp/lintian.out"; then fail "lintian finds the program not hardened"; fi
+# The README explains each warning the package is known to draw; there is none today.
+if grep -q '^W:' "$tmp/lintian.out"; then fail "lintian warns; fix it or explain it in the README"; fi
+pass "lintian reports no error, no warning and no hardening tag"
 
 # --- apt-get install and remove on this machine
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,150 @@
+// The command line: -h, -V, --color and the file argument, read with getopt_long; the error
+// texts are printed here rather than by getopt, so that they always begin with the program's name.
+#include "app/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <vector>
+
+namespace bt {
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: bytaram [OPTION]... [FILE]\n"
+    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "      --color=WHEN  colour the screen: 'auto' (the default: when the terminal\n"
+    "                    has colours and NO_COLOR is not set), 'always' or 'never'\n"
+    "  --                end of the options: the next argument is the file, even if\n"
+    "                    it begins with '-'\n"
+    "\n"
+    "Keys:\n"
+    "  Left, Right, Home, End     move over the hex pairs of the line\n"
+    "  Up, Down, PgUp, PgDn       one line, or one window of 18 lines\n"
+    "  Ctrl-Home, Ctrl-End        first or last line in the window\n"
+    "  Ctrl-PgUp, Ctrl-PgDn       first or last line of the file\n"
+    "  F1   open a file in the file dialog\n"
+    "  F2   save the dump as NAME.HEX in the current directory\n"
+    "  F3   print the dump in the background\n"
+    "  F5   go to a byte offset, in decimal or as 0x and hex digits\n"
+    "  F7   find hex pairs (4D 5A) or \"text\" after the cursor, round the end\n"
+    "  F10  show the version\n"
+    "  ESC  quit\n"
+    "\n"
+    "Printing goes to the first of LPT1 to LPT3: BYTARAM_LPT1 to BYTARAM_LPT3 name a\n"
+    "printer device, a FIFO, a file or cups:QUEUE; ports without a setting take the\n"
+    "print service's queues, else /dev/lp0 to /dev/lp2. The spool file is p.buf in\n"
+    "the current directory.\n"
+    "\n"
+    "A device error (a read-only disk, a device gone, a printer out of paper) is a\n"
+    "prompt on the message line: T gives the operation and a printout up, so that\n"
+    "the command can be repeated; A ends the program.\n"
+    "\n"
+    "NO_COLOR, when set and not empty, turns colour off as --color=never does.\n"
+    "Exit status: 0; 1 if the terminal cannot show the screen; 2 for a bad option.\n"
+    "\n"
+    "The whole manual: man bytaram\n";
+
+constexpr const char* Try_help = "Try 'bytaram --help' for more information.\n";
+constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', 'auto'\n";
+
+// The long options' codes lie above every character, so that an error names which form was used.
+enum Long_code : int { Opt_help = 256, Opt_version, Opt_color };
+constexpr option Long_options[] = {
+    {"help", no_argument, nullptr, Opt_help},
+    {"version", no_argument, nullptr, Opt_version},
+    {"color", required_argument, nullptr, Opt_color},
+    {nullptr, 0, nullptr, 0},
+};
+// '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option
+// after a file is still an option; ':': a missing argument is told apart from an unknown option.
+constexpr const char* Short_options = "-:hV";
+
+std::string long_name(int code) {
+  for (const option& o : Long_options)
+    if (o.val == code) return std::string("--") + o.name;
+  return "--";
+}
+
+std::string bad(const std::string& first_line, const char* second = nullptr) {
+  std::string s = "bytaram: " + first_line + "\n";
+  if (second) s += second;
+  return s + Try_help;
+}
+
+bool colour_value(const char* text, Colour_choice& out) {
+  struct Value {
+    const char* name;
+    Colour_choice choice;
+  };
+  constexpr Value Values[] = {
+      {"always", Colour_choice::always}, {"never", Colour_choice::never}, {"auto", Colour_choice::automatic}};
+  for (const Value& v : Values) {
+    if (std::strcmp(text, v.name) == 0) {
+      out = v.choice;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* usage_text() { return Usage; }
+
+Options parse_options(int argc, char** argv, const char* no_color) {
+  Options o;
+  bool colour_given = false;
+  std::vector<std::string> files;
+  // getopt keeps its position in globals; 0 starts it afresh on a new argv.
+  optind = 0;
+  opterr = 0;
+  int c = 0;
+  while (o.action == Options::Action::view &&
+         (c = getopt_long(argc, argv, Short_options, Long_options, nullptr)) != -1) {
+    switch (c) {
+      case 1: files.emplace_back(optarg); break;
+      case 'h':
+      case Opt_help: o.action = Options::Action::help; break;
+      case 'V':
+      case Opt_version: o.action = Options::Action::version; break;
+      case Opt_color:
+        if (!colour_value(optarg, o.colour)) {
+          o.action = Options::Action::bad;
+          o.error = bad("invalid argument '" + std::string(optarg) + "' for '--color'", Colour_values);
+        }
+        colour_given = true;  // an explicit choice wins over NO_COLOR
+        break;
+      case ':':
+        o.action = Options::Action::bad;
+        o.error = bad("option '" + long_name(optopt) + "' requires an argument");
+        break;
+      default:  // '?'
+        o.action = Options::Action::bad;
+        if (optopt == 0)
+          o.error = bad("unrecognized option '" + std::string(argv[optind - 1]) + "'");
+        else if (optopt >= Opt_help)
+          o.error = bad("option '" + long_name(optopt) + "' doesn't allow an argument");
+        else
+          o.error = bad(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        break;
+    }
+  }
+  if (o.action != Options::Action::view) return o;
+  for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
+
+  // As with no argument, more than one file argument shows the welcome screen.
+  if (files.size() == 1) {
+    o.has_file = true;
+    o.file = files.front();
+  }
+  if (!colour_given && no_color != nullptr && no_color[0] != '\0') o.colour = Colour_choice::never;
+  return o;
+}
+
+}  // namespace bt

@@ -1,0 +1,28 @@
+// The command line: options in the GNU style, the file argument, and the colour choice that the
+// options and the environment make together.
+#pragma once
+#include <string>
+
+#include "platform/terminal/colour_choice.h"
+
+namespace bt {
+
+struct Options {
+  enum class Action { view, help, version, bad };
+  Action action = Action::view;
+  bool has_file = false;  // exactly one file argument: it is the file to show
+  std::string file;
+  Colour_choice colour = Colour_choice::automatic;
+  std::string error;  // for Action::bad: the lines for standard error, each ending in a newline
+};
+
+// Reads argv. An option is an argument of two or more characters that begins with '-' and
+// comes before "--"; every other argument is a file argument. Parsing stops at the first of
+// -h, -V or a bad option. no_color is the value of NO_COLOR (nullptr when it is not set): set
+// and not empty, it turns colour off unless --color says otherwise.
+Options parse_options(int argc, char** argv, const char* no_color);
+
+// The text of --help.
+const char* usage_text();
+
+}  // namespace bt

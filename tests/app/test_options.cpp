@@ -1,0 +1,82 @@
+// The command line: which argument is the file, and the colour choice of --color and NO_COLOR.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace bt::test {
+namespace {
+
+Options parse(std::vector<std::string> args, const char* no_color = nullptr) {
+  args.insert(args.begin(), "bytaram");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return parse_options(static_cast<int>(args.size()), argv.data(), no_color);
+}
+
+TEST(Options, TheFileIsTheOnlyFileArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool has_file;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{}, false, ""},
+      {{"a"}, true, "a"},
+      {{"a", "b"}, false, ""},  // more than one: the welcome screen, as with none
+      {{"-"}, true, "-"},
+      {{""}, true, ""},
+      {{"--"}, false, ""},
+      {{"--", "-x"}, true, "-x"},
+      {{"--", "--"}, true, "--"},
+      {{"a", "--", "-x"}, false, ""},
+      {{"--color=never", "a"}, true, "a"},
+      {{"a", "--color", "never"}, true, "a"},  // the option's value is no file argument
+      {{"a", "--color=auto", "b"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    const Options o = parse(c.args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(o.action, Options::Action::view);
+    EXPECT_EQ(o.has_file, c.has_file);
+    EXPECT_EQ(o.file, c.file);
+  }
+}
+
+TEST(Options, ColourFollowsTheOptionThenNoColor) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* no_color;
+    Colour_choice want;
+  };
+  const Case cases[] = {
+      {{}, nullptr, Colour_choice::automatic},
+      {{}, "", Colour_choice::automatic},  // set but empty counts as not set
+      {{}, "1", Colour_choice::never},
+      {{}, "0", Colour_choice::never},  // any value that is not empty
+      {{"--color=always"}, "1", Colour_choice::always},
+      {{"--color=auto"}, "1", Colour_choice::automatic},
+      {{"--color=never"}, nullptr, Colour_choice::never},
+      {{"--color=never", "--color=always"}, nullptr, Colour_choice::always},  // the last one counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)"));
+    EXPECT_EQ(parse(c.args, c.no_color).colour, c.want);
+  }
+}
+
+TEST(Options, ParsingStopsAtTheFirstHelpVersionOrError) {
+  EXPECT_EQ(parse({"-V", "--bogus"}).action, Options::Action::version);
+  const Options o = parse({"--bogus", "-h"});
+  EXPECT_EQ(o.action, Options::Action::bad);
+  EXPECT_EQ(o.error, "bytaram: unrecognized option '--bogus'\nTry 'bytaram --help' for more information.\n");
+  // The parser starts afresh on each call, so a later command line is read in full.
+  EXPECT_EQ(parse({"-x"}).action, Options::Action::bad);
+  EXPECT_EQ(parse({"a"}).file, "a");
+}
+
+}  // namespace
+}  // namespace bt::test
