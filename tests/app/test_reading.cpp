@@ -107,6 +107,21 @@ TEST_F(Reading, WaitEndsWhenTheFileSpeaksAgainAndTheMessageLineComesBack) {
   EXPECT_EQ(screen_chars(term_->last, 11, 5, 16, 5), "43,43,\n");
 }
 
+TEST_F(Reading, EscEndsTheWaitForAFifoChosenInF1AndTheReportStays) {
+  dir_.file("start.bin", "0123456789abc");
+  Silent_fifo fifo(dir_, "xyz");
+  set_file_selector([&](const std::string&, std::string& path, std::string& filename, std::string& fullname) {
+    path = dir_.path;
+    filename = "fifo";
+    fullname = fifo.path;
+    return 1;
+  });
+  EXPECT_EQ(run({"start.bin"}, then(then({KEY_F1}, quiet(600)), {KEY_ESC, KEY_ESC})), 0);
+  EXPECT_EQ(message(term_->last), "Stopped reading " + fifo.path + " after 3 bytes.");
+  EXPECT_EQ(status(term_->last), "    1 lines   Line:1     Col:1     char:1         13 bytes");
+  EXPECT_EQ(term_->exhausted, 0);
+}
+
 TEST_F(Reading, TerminationSignalEndsTheWait) {
   Silent_fifo fifo(dir_, "");
   try {
