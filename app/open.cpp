@@ -4,6 +4,7 @@
 
 #include "document/convert.h"
 #include "platform/files/file_names.h"
+#include "platform/files/files.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/message_line.h"
 #include "platform/widgets/file_dialog.h"
@@ -18,6 +19,17 @@ constexpr const char* Dialog_prompt =
 constexpr const char* Any_file = "*.*";
 constexpr const char* Too_large = "Warning: File is too large and will not completely display or save.";
 constexpr int Too_large_wait_ms = 15000;
+constexpr const char* Cannot_open = "Cannot open ";
+constexpr const char* Stopped_before = "Stopped reading ";
+constexpr size_t Msg_width = 80;
+
+// The message: before, the name cut at its start so that the whole fits the message line, after.
+std::string with_name(const std::string& before, const std::string& name, const std::string& after) {
+  const size_t fixed = before.size() + after.size();
+  return before + fit_name(name, fixed < Msg_width ? Msg_width - fixed : 0) + after;
+}
+
+bool Reported = false;
 
 // The viewer's title: the window points into it, so it lives as long as the window.
 std::string Title;
@@ -27,6 +39,11 @@ std::string Title;
 int16_t load_file(Editor_rec* editor, const std::string& path) {
   editor->name = path;
   const int16_t result = read_file(editor);
+  Reported = Last_read.open_error != 0 || Last_read.stopped;
+  if (Last_read.open_error)
+    msg_line(with_name(Cannot_open, path, ": " + open_failure_reason(Last_read.open_error)));
+  else if (Last_read.stopped)
+    msg_line(with_name(Stopped_before, path, " after " + std::to_string(Last_read.bytes_read) + " bytes."));
   if (Trunc) {
     tone(2048, 40);
     msg_line(Too_large);
@@ -35,12 +52,15 @@ int16_t load_file(Editor_rec* editor, const std::string& path) {
   return result;
 }
 
+bool load_reported() { return Reported; }
+
 void set_title(Window* win, const std::string& name) {
   Title = display_name(name);
   win->title = Title.c_str();
 }
 
 int16_t open_file(Window* win) {
+  Reported = false;
   destroy_edit(&Editor);
   msg_line(Dialog_prompt);
   // Without a line store the record stays cleared (no lines), so doc_loaded() is false and the
@@ -54,6 +74,12 @@ int16_t open_file(Window* win) {
       Editor.text[0] = std::move(block);
       Editor.lines = 1;
     }
+    // The old dump must not stand over the empty document that replaced it (an F2 now would save
+    // the empty one): it is drawn at once under the old title. The window's column stays as the
+    // viewer left it, so that a vertical key brings the cursor back to the column it had.
+    const int16_t column = win->csr_x;
+    display_editor(&Editor, win);
+    win->csr_x = column;
     return 1;
   }
 

@@ -10,8 +10,13 @@
 namespace bt {
 
 // Converts the file at path into the document; when it did not fit, beeps and shows the
-// warning for 15 seconds. The conversion's result.
+// warning for 15 seconds. A file that could not be opened, or whose reading the user stopped,
+// is reported on the message line. An empty path loads the empty document without a word.
+// The conversion's result.
 int16_t load_file(Editor_rec* editor, const std::string& path);
+// True when the last load_file left a report on the message line that the caller keeps there
+// instead of its own next message.
+bool load_reported();
 // Titles win with a name as the screen may show it. The title lives until the next call.
 void set_title(Window* win, const std::string& name);
 // F1: 0 when the document could not be re-created, 1 otherwise (file chosen or dialog

@@ -79,7 +79,10 @@ int zido9_main(int argc, char** argv) {
     Fullname = opts.file;
     std::string base = Fullname;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    Filename = base.substr(base.find_last_of('/') + 1);
+    const size_t slash = base.find_last_of('/');
+    Filename = base.substr(slash + 1);
+    // The first F1 starts in the file's own directory.
+    if (slash != std::string::npos) Path = slash == 0 ? "/" : base.substr(0, slash);
   }
 
   install_signal_handlers();
@@ -102,7 +105,8 @@ int zido9_main(int argc, char** argv) {
   }
 
   if (create_edit(&Editor, &Editor_win)) {
-    load_file(&Editor, Name);
+    // The welcome title is no file name: without one, nothing is opened.
+    load_file(&Editor, opts.has_file ? opts.file : std::string());
     set_title(&Editor_win, Name);
     wn_set(&Editor_win);
     display_editor(&Editor, &Editor_win);
@@ -116,7 +120,10 @@ int zido9_main(int argc, char** argv) {
         case KEY_ESC: quit = true; break;
         case KEY_F1:
           msg_line(Open_wait_msg);
-          msg_line(open_file(&Editor_win) ? Fkey_line : Open_error_msg);
+          if (!open_file(&Editor_win))
+            msg_line(Open_error_msg);
+          else if (!load_reported())  // why the file could not be read stays on the line
+            msg_line(Fkey_line);
           break;
         case KEY_F2: {
           msg_line(Save_wait_msg);

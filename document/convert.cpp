@@ -2,6 +2,7 @@
 #include "document/convert.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files/files.h"
@@ -30,6 +31,8 @@ constexpr Entry_tables Tables = make_tables();
 
 }  // namespace
 
+Read_outcome Last_read;
+
 void itoh(int16_t value, char* out) {
   const unsigned v = value < 0 ? 0u : static_cast<unsigned>(value) & 0xFFu;
   out[0] = Tables.hex[v][0];
@@ -46,8 +49,12 @@ int16_t read_file(Editor_rec* editor) {
   int stored = 0;
   if (editor->text.size() < static_cast<size_t>(Text_entries)) return result;  // no line store
 
+  Last_read = Read_outcome{};
   Byte_reader in;
-  if (in.open(editor->name)) {
+  const bool named = !editor->name.empty();
+  const bool opened = named && in.open(editor->name);
+  if (named && !opened) Last_read.open_error = errno != 0 ? errno : EIO;
+  if (opened) {
     int c = in.getc();
     // The test looks at the byte that would begin a line: the conversion ends at a line start
     // where the file has ended or holds a byte 26.
@@ -79,6 +86,8 @@ int16_t read_file(Editor_rec* editor) {
       editor->text[static_cast<size_t>(stored++)] = std::move(block);
     }
     in.close();
+    Last_read.stopped = in.stopped();
+    Last_read.bytes_read = in.bytes_read();
   }
   // The empty document holds one empty line; when even that block cannot be had, the document
   // holds none and counts as not loaded, so nothing reads a line that is not there.

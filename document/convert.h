@@ -10,8 +10,18 @@ constexpr int Bytes_per_line = 13;
 // The value itoh takes for the end of the file.
 constexpr int16_t End_of_file = -1;
 
+// How the reading of the last conversion went, for the caller's report to the user.
+struct Read_outcome {
+  int open_error = 0;     // errno when the file could not be opened (see open_failure_reason)
+  bool stopped = false;   // the user ended the reading with ESC while it waited
+  uint64_t bytes_read = 0;
+};
+// Written only by read_file.
+extern Read_outcome Last_read;
+
 // Converts the file named by editor->name. 1 when it ended at its end or at a byte 26,
 // 0 when it was cut because it did not fit (Trunc is then 1): the caller tells the user.
+// An empty name names no file: the empty document, without an attempt to open anything.
 int16_t read_file(Editor_rec* editor);
 // Two upper-case hex digits and a NUL into out; the end-of-file value gives "00".
 void itoh(int16_t value, char* out);

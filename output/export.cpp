@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/files/file_names.h"
 #include "platform/files/files.h"
 
 namespace bt {
@@ -19,15 +20,16 @@ constexpr char Ctrl_z = 26;
 constexpr size_t Piece = 64 * 1024;
 constexpr int Temp_tries = 100;
 
-// Creates a new file under an unused name in the current directory. Mode 0666, so that the
-// user's umask gives the file the permissions any new file of the user gets.
-bool create_temp(File& f, std::string& name) {
+// Creates a new file under an unused name in the current directory. With mode 0666 the user's
+// umask gives it the permissions any new file of the user gets; a file that replaces another is
+// given that one's mode.
+bool create_temp(File& f, std::string& name, mode_t mode) {
   std::random_device rd;
   for (int i = 0; i < Temp_tries; ++i) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
     name = std::string(".bytaram-") + suffix + ".tmp";
-    if (f.open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666)) return true;
+    if (f.open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, mode)) return true;
     if (errno != EEXIST) return false;
   }
   return false;
@@ -56,19 +58,24 @@ std::string hex_name(const std::string& filename) { return filename.substr(0, fi
 int16_t write_file(Editor_rec* editor, std::string& message) {
   const int lines = editor->lines;
   const std::string out = hex_name(Filename);
-  message = Filename + Saved_as + out + Saved_tail;
+  message = display_name(Filename) + Saved_as + display_name(out) + Saved_tail;
   if (!doc_loaded(editor)) return 0;
   // A read-only file of that name is not replaced, as it could not be written in place.
   if (fs_write_refused(out)) return 0;
+
+  mode_t old_mode = 0;
+  const bool replacing = fs_mode(out, old_mode);
+  // Created no wider than the old file's mode, which the umask may narrow, then given it exactly.
+  const mode_t mode = replacing ? (old_mode & 0777) : 0666;
 
   std::string temp;
   bool ok;
   {
     File f;
-    if (!create_temp(f, temp)) return 0;
+    if (!create_temp(f, temp, mode)) return 0;
     fs_unfinished(temp, true);
     // After a failed write the file is closed without a check: its error was reported already.
-    ok = write_lines(f, editor, lines) && f.sync() && f.close();
+    ok = (!replacing || f.chmod(old_mode & 0777)) && write_lines(f, editor, lines) && f.sync() && f.close();
   }
   if (ok) ok = fs_rename(temp, out);
   if (!ok) fs_remove(temp);

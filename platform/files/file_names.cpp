@@ -1,8 +1,12 @@
 // File names as text: display, character stepping and mask matching.
 #include "platform/files/file_names.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/terminal/glyphs.h"
 
@@ -78,19 +82,57 @@ size_t chars_between(const std::string& s, size_t from, size_t to) {
   return n;
 }
 
-std::string display_name(const std::string& name) {
+namespace {
+
+// The cell that shows a character, or -1: printable ASCII as itself, anything else through the
+// code page's glyphs (the picture characters of 0x01-0x1F and 0x7F included).
+int cell_of(char32_t cp) {
+  if (cp < 0x80) return cp >= 32 && cp < 127 ? static_cast<int>(cp) : -1;
+  static const std::unordered_map<char32_t, uint8_t> cells = [] {
+    std::unordered_map<char32_t, uint8_t> m;
+    for (int b = 1; b < 256; ++b) {
+      const char32_t g = cp437_glyph(static_cast<uint8_t>(b));
+      if (g >= 0x80) m.emplace(g, static_cast<uint8_t>(b));
+    }
+    return m;
+  }();
+  const auto it = cells.find(cp);
+  return it == cells.end() ? -1 : it->second;
+}
+
+}  // namespace
+
+bool locale_is_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+std::string display_name(const std::string& name) { return display_name(name, locale_is_utf8()); }
+
+std::string display_name(const std::string& name, bool utf8) {
   std::string out;
   out.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
-    char32_t cp;
-    const size_t n = utf8_decode(name, i, cp);
-    int shown = '?';
-    if (n == 1 && cp >= 32 && cp < 127) shown = static_cast<int>(cp);
-    if (n > 1) shown = std::max(cp437_from_unicode(cp), static_cast<int>('?'));
+    const auto byte = static_cast<unsigned char>(name[i]);
+    char32_t cp = byte;
+    const size_t n = utf8 ? utf8_decode(name, i, cp) : 1;
+    int shown;
+    if (n == 0)
+      shown = byte;  // not UTF-8: the byte's own glyph
+    else if (n == 1 && byte >= 0x80)
+      shown = byte;  // not decoded
+    else if (const int cell = cell_of(cp); cell >= 0)
+      shown = cell;
+    else
+      shown = '?';
     out.push_back(static_cast<char>(shown));
     i += std::max<size_t>(1, n);
   }
   return out;
+}
+
+std::string fit_name(const std::string& name, size_t width) {
+  std::string cells = display_name(name);
+  if (cells.size() <= width) return cells;
+  if (width <= 3) return std::string(width, '.');
+  return "..." + cells.substr(cells.size() - (width - 3));
 }
 
 bool mask_matches(const std::string& mask, const std::string& name) {

@@ -6,10 +6,19 @@
 
 namespace bt {
 
-// A name as the screen may show it, one cell per character: printable ASCII as it is, a UTF-8
-// character that code page 437 has as that byte, and anything else (a control character, a
-// character without a code page 437 byte, a byte that is not valid UTF-8) as '?'.
+// A name as the screen shows it, wherever it shows one: a string of screen cells (code page 437
+// bytes), never a raw control character. In a UTF-8 locale each UTF-8 character becomes the cell
+// whose glyph it is, or '?' where no cell shows it (a control character, a character outside the
+// code page), and a byte that is not valid UTF-8 becomes the cell of that byte. In any other
+// locale the name is not decoded: each byte is its own cell (which the terminal then shows as its
+// ASCII stand-in), control characters '?'.
 std::string display_name(const std::string& name);
+std::string display_name(const std::string& name, bool utf8);
+// Whether the user's locale (as the terminal was taken with it) is UTF-8.
+bool locale_is_utf8();
+// display_name cut to at most width cells; a longer one keeps its end behind "...", as a path
+// names the file at its end.
+std::string fit_name(const std::string& name, size_t width);
 
 // Whether a file name matches a mask of '*' and '?'. As "*" does, "*.*" matches every name, with
 // or without a dot.

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "platform/files/read_wait.h"
 
 namespace bt {
 
@@ -144,6 +147,12 @@ bool File::sync() {
   return true;
 }
 
+bool File::chmod(mode_t mode) {
+  if (const int err = injected(Fop::write, path_)) return fail(err, Fop::write, kind_);
+  if (::fchmod(fd_, mode) != 0) return fail(errno, Fop::write, kind_);
+  return true;
+}
+
 bool File::close() {
   if (fd_ < 0) return true;
   const int fd = fd_;
@@ -160,28 +169,46 @@ size_t Byte_reader::Buffer_size = 16384;
 
 bool Byte_reader::open(const std::string& path) {
   pos_ = len_ = 0;
-  done_ = false;
-  // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; reads then block as usual.
+  done_ = stopped_ = false;
+  count_ = 0;
+  // Non-blocking for good: neither the open of a FIFO without a writer nor a read of a silent
+  // one may hang; a read that would block waits where ESC and signals are seen.
   if (!f_.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY)) {
     done_ = true;
     return false;
   }
-  fcntl(f_.fd(), F_SETFL, fcntl(f_.fd(), F_GETFL) & ~O_NONBLOCK);
+  struct stat st {};
+  const int refused = isatty(f_.fd()) ? ENOTTY : (fstat(f_.fd(), &st) == 0 && S_ISDIR(st.st_mode)) ? EISDIR : 0;
+  if (refused) {
+    f_.close();
+    done_ = true;
+    errno = refused;
+    return false;
+  }
   buf_.assign(Buffer_size == 0 ? 1 : Buffer_size, 0);
   return true;
 }
 
 int Byte_reader::refill() {
   if (done_ || !f_.is_open()) return -1;
-  const ssize_t r = f_.read(buf_.data(), buf_.size());
+  ssize_t r;
+  while ((r = f_.read(buf_.data(), buf_.size())) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (!wait_to_read(f_.fd(), f_.path())) {
+      stopped_ = true;
+      break;
+    }
+  }
   if (r <= 0) {
     done_ = true;
     return -1;
   }
+  count_ += static_cast<uint64_t>(r);
   len_ = static_cast<size_t>(r);
   pos_ = 0;
   return buf_[pos_++];
 }
+
+std::string open_failure_reason(int err) { return err == ENOTTY ? "it is a terminal" : std::strerror(err); }
 
 bool Byte_reader::close() {
   done_ = true;
@@ -226,12 +253,41 @@ bool fs_rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool fs_mode(const std::string& path, mode_t& mode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode = st.st_mode & 07777;
+  return true;
+}
+
+namespace {
+bool in_group(gid_t gid) {
+  if (gid == getegid()) return true;
+  const int n = getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(n));
+  const int got = getgroups(n, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+}  // namespace
+
 bool fs_write_refused(const std::string& path) {
   if (const int err = injected(Fop::stat, path)) return fail(err, Fop::stat, Fkind::file), true;
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
-  if (errno == ENOENT || errno == ENOTDIR) return false;
-  fail(errno, Fop::stat, Fkind::file);
-  return true;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    fail(errno, Fop::stat, Fkind::file);
+    return true;
+  }
+  const uid_t me = geteuid();
+  mode_t bit = S_IWOTH;
+  if (me == 0)
+    bit = S_IWUSR | S_IWGRP | S_IWOTH;
+  else if (st.st_uid == me)
+    bit = S_IWUSR;
+  else if (in_group(st.st_gid))
+    bit = S_IWGRP;
+  return (st.st_mode & bit) == 0;
 }
 
 bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out) {

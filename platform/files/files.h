@@ -76,6 +76,8 @@ class File {
   // Forces what was written out to the device (fsync), so that an error the file system would
   // only find later is seen now; false on failure (classified).
   bool sync();
+  // Sets the file's permission bits (fchmod); false on failure (classified).
+  bool chmod(mode_t mode);
   // Closes and reports a failure of the close (classified as a write).
   bool close();
   bool is_open() const { return fd_ >= 0; }
@@ -94,12 +96,18 @@ class Byte_reader {
  public:
   // Tests shrink this so that small files cross buffer boundaries.
   static size_t Buffer_size;
-  // Opens for reading without blocking on a FIFO that has no writer.
+  // Opens for reading without blocking, also on a FIFO that has no writer. A terminal (the
+  // user's keys are no file) is refused with ENOTTY, a directory with EISDIR; errno says why.
   bool open(const std::string& path);
   // The next byte (0 to 255), or -1 at the end and after a failure, and every time after that.
-  // The conversion calls it for every byte, so the buffered case stays inline.
+  // The conversion calls it for every byte, so the buffered case stays inline. When the file has
+  // nothing to read yet, it waits as wait_to_read does; ESC there ends the file.
   int getc() { return pos_ < len_ ? buf_[pos_++] : refill(); }
   bool close();
+  // The user ended the reading with ESC while it waited.
+  bool stopped() const { return stopped_; }
+  // The bytes read from the file so far.
+  uint64_t bytes_read() const { return count_; }
 
  private:
   int refill();
@@ -107,7 +115,13 @@ class Byte_reader {
   std::vector<uint8_t> buf_;
   size_t pos_ = 0, len_ = 0;
   bool done_ = false;
+  bool stopped_ = false;
+  uint64_t count_ = 0;
 };
+
+// Why a file could not be opened, for the user: the system's reason, and for ENOTTY (a terminal
+// that Byte_reader refused) "it is a terminal".
+std::string open_failure_reason(int err);
 
 bool fs_remove(const std::string& path);
 // Marks a file that is being written under a temporary name (on) or is done with (off). Files
@@ -118,9 +132,13 @@ void fs_unfinished(const std::string& path, bool on);
 void fs_remove_unfinished();
 // rename(2): replaces an existing file of the new name in one step.
 bool fs_rename(const std::string& from, const std::string& to);
-// True when a file of that name exists and the user may not write to it (a read-only file);
-// false when it does not exist or may be written.
+// True when a file of that name exists and its mode gives the user no write bit (a read-only
+// file), read as ls -l shows it: the owner's bit for the owner, else the group's for a member of
+// the group, else the others'; for root any write bit. False when it does not exist or may be
+// written. Root's power to write anyway is not used: read-only means read-only.
 bool fs_write_refused(const std::string& path);
+// The permission bits of an existing file; false when there is none (or it cannot be looked at).
+bool fs_mode(const std::string& path, mode_t& mode);
 
 struct Dir_entry {
   std::string name;

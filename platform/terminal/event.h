@@ -24,6 +24,16 @@ int get_key();
 // function: its code, or -1 when none came in time.
 int wait_key(int timeout_ms);
 
+// Presents the screen and waits up to timeout_ms (-1: without limit) until fd is ready for events
+// (POLLIN, POLLOUT) or a key arrives, without calling the idle function: Key_fd_ready, the key's
+// code, or Key_none when neither came in time. A termination signal ends the program meanwhile.
+int wait_fd_or_key(int fd, short events, int timeout_ms);
+// Keeps a key that a wait like the one above read but did not use: wait_event, get_key and
+// wait_key deliver the kept keys first, in the order they were typed.
+void keep_key(int key);
+// Drops the kept keys (a new session of the program starts without them).
+void forget_kept_keys();
+
 // Called when SIGTERM, SIGHUP or SIGINT arrives from outside; it must not return.
 using Terminate_func = void (*)(int sig);
 void set_terminate_func(Terminate_func f);

@@ -10,6 +10,7 @@ namespace {
 Window* Msg_win = nullptr;
 int Msg_row = 0;
 uint8_t Msg_att = 0;
+std::string Shown;
 
 bool place() {
   if (!Msg_win || !Msg_win->shown) return false;  // never draw into a window that is not there
@@ -27,11 +28,17 @@ void set_message_window(Window* win, int row, uint8_t att) {
   Msg_att = att;
 }
 
-void msg_clear() { place(); }
+void msg_clear() {
+  if (place()) Shown.clear();
+}
 
 void msg_line(const std::string& text) {
-  if (place()) wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  if (!place()) return;
+  wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  Shown = text;
 }
+
+const std::string& msg_text() { return Shown; }
 
 int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
 

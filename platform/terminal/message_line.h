@@ -15,6 +15,9 @@ void set_message_window(Window* win, int row, uint8_t att);
 // Shows text centred on the message line, replacing what stood there; a text longer than the
 // line is cut at its right edge. Does nothing while the window is not shown.
 void msg_line(const std::string& text);
+// The text that msg_line showed last (empty after msg_clear), so that a passing notice can put
+// it back.
+const std::string& msg_text();
 // Clears the message line in its attribute, without a text.
 void msg_clear();
 

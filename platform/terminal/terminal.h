@@ -10,6 +10,7 @@ namespace bt {
 // read_key() results besides PC key codes.
 constexpr int Key_none = -1;       // nothing arrived within the timeout
 constexpr int Key_terminate = -2;  // SIGTERM, SIGHUP or SIGINT arrived from outside
+constexpr int Key_fd_ready = -3;   // wait_fd_or_key: the descriptor is ready
 
 class Terminal {
  public:
@@ -24,6 +25,11 @@ class Terminal {
   // (character code, or 256 + BIOS scan code), Key_none or Key_terminate.
   virtual int read_key(int timeout_ms) = 0;
   virtual void bell() = 0;
+  // Waits up to timeout_ms (-1: without limit) until fd is ready for events (as poll(2) takes
+  // them; a hang-up or error counts as ready) or a key arrives: Key_fd_ready, the key's code,
+  // Key_none or Key_terminate. The default looks at fd between short read_key waits; a backend
+  // that polls its own descriptors can poll fd with them instead.
+  virtual int wait_fd_or_key(int fd, short events, int timeout_ms);
 };
 
 // The terminal in use. The program installs the curses backend; tests install a headless one.

@@ -351,7 +351,8 @@ struct Dialog {
     put(w, Cancel_col, Row_buttons, Cancel_text, focus == Focus::cancel ? Att_focus : Att_body);
 
     if (focus == Focus::field) {
-      w.csr_x = static_cast<int16_t>(Field_col + chars_between(field, fscroll, fpos));
+      // As many cells as the name shows before the edit position, in whatever locale.
+      w.csr_x = static_cast<int16_t>(Field_col + display_name(field.substr(fscroll, fpos - fscroll)).size());
       w.csr_y = Row_name;
       pl_csr(&w);
     } else {

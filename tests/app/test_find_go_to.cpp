@@ -67,6 +67,8 @@ class Command : public App_test {
  protected:
   // Runs the program on the fixture with the keys, the command's key, the entry and Enter.
   void run_command(int command, const Case& c, const std::string& file = "f.bin") {
+    const Utf8_locale utf8;  // the messages show a typed pattern as a UTF-8 terminal does
+    if (!utf8.ok) GTEST_SKIP() << "no C.UTF-8 locale";
     if (file == "f.bin") dir_.file(file, Fixture);
     std::vector<int> keys = c.before;
     keys.push_back(command);

@@ -46,6 +46,7 @@ std::string welcome_atts() {
 class Startup : public App_test {};
 
 TEST_F(Startup, WithoutArgumentShowsTheWelcomeScreen) {
+  dir_.file("  Welcome to the Bytaram  ", "a file named as the title is not opened");
   EXPECT_EQ(run({}, {KEY_ESC}), 0);
   EXPECT_EQ(screen_chars(term_->last), welcome_chars());
   EXPECT_EQ(screen_atts(term_->last), welcome_atts());

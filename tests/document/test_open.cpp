@@ -37,11 +37,6 @@ int snapshot() {
   return 0;
 }
 
-// The rows above the message line, which a cancelled open leaves alone.
-std::string rows_above_message(const Screen_mem& s) {
-  return screen_chars(s, 0, 0, 79, 23) + screen_atts(s, 0, 0, 79, 23);
-}
-
 class Open_command : public App_test {
  protected:
   void SetUp() override {
@@ -93,12 +88,13 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
     const char* name;
     int size;  // -1: no such file
     int lines, bytes;
-    const char* title_shown;
+    const char* title_cells;  // the title's cells
+    const char* title_shown;  // as row_text shows them
   };
   const Case cases[] = {
-      {"a file in a subdirectory", "data.bin", 20, 2, 26, "data.bin"},
-      {"a name that names no file", "missing.bin", -1, 1, 0, "missing.bin"},
-      {"a name with control and non-UTF-8 bytes", "odd\x1b[2J\xff", 13, 1, 13, "odd?[2J?"},
+      {"a file in a subdirectory", "data.bin", 20, 2, 26, "data.bin", "data.bin"},
+      {"a name that names no file", "missing.bin", -1, 1, 0, "missing.bin", "missing.bin"},
+      {"a name with control and non-UTF-8 bytes", "odd\x1b[2J\xff", 13, 1, 13, "odd?[2J\xff", "odd?[2J~"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,10 +123,9 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
     EXPECT_EQ(Editor.bytes, c.bytes);
     EXPECT_EQ(Editor.line, 0);
     EXPECT_EQ(Editor.col, 0);
-    const std::string title = root + "/sub/" + c.title_shown;
     ASSERT_NE(Editor_win.title, nullptr);
-    EXPECT_EQ(std::string(Editor_win.title), title);
-    EXPECT_NE(row_text(Screen, 2).find(title), std::string::npos) << row_text(Screen, 2);
+    EXPECT_EQ(std::string(Editor_win.title), root + "/sub/" + c.title_cells);
+    EXPECT_NE(row_text(Screen, 2).find(root + "/sub/" + c.title_shown), std::string::npos) << row_text(Screen, 2);
     // All rows drawn anew: the first line is the new file's, the rest of the old one is gone.
     if (c.size > 0) {
       EXPECT_EQ(screen_chars(Screen, 11, 4, 22, 4), "00,01,02,03,\n");
@@ -145,19 +140,23 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
   }
 }
 
-TEST_F(Open_command, CancelGivesOneEmptyLineAndDrawsNothing) {
+// The empty document is drawn at once: a screen that still showed the old dump would let F2
+// save the empty one over it unseen.
+TEST_F(Open_command, CancelShowsTheEmptyDocumentAtOnceUnderTheOldTitle) {
   for (const bool cut_before : {false, true}) {
     SCOPED_TRACE(cut_before ? "after a cut file" : "after a whole file");
     make_windows();
     // A file of more than 5999 lines is cut; its warning waits on the virtual clock.
     load_and_show(counting_file(dir_, "previous.bin", cut_before ? 6000 * 13 : 40, 0));
     ASSERT_EQ(Trunc, cut_before ? 1 : 0);
+    Editor.col = 9;  // the cursor on the fourth byte
+    display_editor(&Editor, &Editor_win);
     msg_line(Fkey_line);
     Path = "the/dir";
     Filename = "name.ext";
     Fullname = "the/dir/name.ext";
     const char* title = Editor_win.title;
-    const std::string screen_before = rows_above_message(Screen);
+    const std::string title_row = screen_chars(Screen, 0, 2, 79, 2);
 
     ASSERT_EQ(open_file(&Editor_win), 1);
     EXPECT_EQ(fake.calls, 1);
@@ -170,7 +169,22 @@ TEST_F(Open_command, CancelGivesOneEmptyLineAndDrawsNothing) {
     EXPECT_EQ(Fullname, "the/dir/name.ext");
     EXPECT_EQ(Trunc, cut_before ? 1 : 0);
     EXPECT_EQ(Editor_win.title, title);
-    EXPECT_EQ(rows_above_message(Screen), screen_before) << "the command itself draws nothing";
+    EXPECT_EQ(screen_chars(Screen, 0, 2, 79, 2), title_row) << "the title stays";
+    EXPECT_EQ(row_text(Screen, 3).substr(11, 58), cut_before
+                                                  ? "  ?   lines   Line:1     Col:1     char:1        ?   bytes"
+                                                  : "    1 lines   Line:1     Col:1     char:1          0 bytes");
+    std::string blank_rows;
+    for (int r = 0; r < 18; ++r) blank_rows += std::string(59, ' ') + "\n";
+    EXPECT_EQ(screen_chars(Screen, 11, 4, 69, 21), blank_rows) << "the old dump is gone";
+    EXPECT_EQ(Screen.cur_x, 11);
+    EXPECT_EQ(Screen.cur_y, 4);
+
+    // The window still holds the column from before the open: a vertical key goes back to it.
+    Event.type = 0;
+    Event.key = KEY_DOWN_PC;
+    editor_event(&Editor, &Editor_win);
+    EXPECT_EQ(Editor.col, 9);
+    EXPECT_EQ(Screen.cur_x, 20);
     reset_program_state();
     install_fake();
     fake = Fake_dialog{};
@@ -254,6 +268,26 @@ TEST_F(Open_command, MainLoopReportsTheOutcomeOnTheMessageLine) {
   EXPECT_EQ(screen_chars(Frames[4], 11, 4, 22, 5), "00,01,02,03,\n0D,0E,0F,10,\n");
 }
 
+TEST_F(Open_command, FirstOpenStartsInTheDirectoryOfTheFileNamedAtStartUp) {
+  fs::create_directories(root + "/sub");
+  counting_file(dir_, "sub/x.bin", 13, 0);
+  counting_file(dir_, "top.bin", 13, 0);
+  struct Case {
+    std::string arg, path;
+  };
+  const Case cases[] = {{"sub/x.bin", "sub"}, {"top.bin", ""}, {root + "/sub/x.bin", root + "/sub"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    fake = Fake_dialog{};
+    ASSERT_EQ(run({c.arg}, {KEY_F1, KEY_ESC}), 0);
+    EXPECT_EQ(fake.path_in, c.path);
+    EXPECT_EQ(fake.filename_in, c.arg.substr(c.arg.rfind('/') + 1));
+    reset_program_state();
+    install_fake();
+    term_ = install_headless(&clock_);
+  }
+}
+
 // The real dialog through the main loop: the second F1 starts where the first choice was made.
 TEST_F(Open_command, SecondOpenStartsInTheLastDirectoryWithTheLastName) {
   set_file_selector(nullptr);
@@ -278,9 +312,11 @@ TEST_F(Open_command, SecondOpenStartsInTheLastDirectoryWithTheLastName) {
   EXPECT_NE(row_text(again, 5).find("Name: inner.bin"), std::string::npos) << row_text(again, 5);
   EXPECT_NE(row_text(again, Msg_row).find(Prompt), std::string::npos);
 
-  // ESC in the dialog: the screen is the chosen file's again, apart from the message line.
+  // ESC in the dialog: the empty document under the chosen file's title.
   const Screen_mem& cancelled = Frames[8];
-  EXPECT_EQ(rows_above_message(cancelled), rows_above_message(chosen));
+  EXPECT_EQ(screen_chars(cancelled, 0, 0, 79, 2), screen_chars(chosen, 0, 0, 79, 2));
+  EXPECT_EQ(row_text(cancelled, 3).substr(11, 58), "    1 lines   Line:1     Col:1     char:1          0 bytes");
+  EXPECT_EQ(row_text(cancelled, 4), row_text(chosen, 6)) << "no dump line left";
 }
 
 }  // namespace

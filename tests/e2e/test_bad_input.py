@@ -120,9 +120,9 @@ class BadInput(unittest.TestCase):
         return [name], []
 
     CASES = [
-        # name, expected status row, expected message (None: the function keys)
-        ("directory", case_directory, EMPTY_STATUS, FKEY_LINE),
-        ("file without read permission", case_unreadable, EMPTY_STATUS, FKEY_LINE),
+        # name, expected status row, expected message
+        ("directory", case_directory, EMPTY_STATUS, "Cannot open adir: Is a directory"),
+        ("file without read permission", case_unreadable, EMPTY_STATUS, "Cannot open secret: Permission denied"),
         ("FIFO with no writer", case_fifo_without_writer, EMPTY_STATUS, FKEY_LINE),
         ("/dev/zero", case_dev_zero, CUT_STATUS, TOO_LARGE),
         ("sparse file of 10 GiB", case_sparse_10_gib, CUT_STATUS, TOO_LARGE),

@@ -55,8 +55,8 @@ class Open(unittest.TestCase):
                 self.assertIn(FKEYS, s.text(24))
                 self.assertEqual(t.cursor(), (11, 4, True))
 
-                # The second F1 starts where the first ended; ESC gives the screen back as it was.
-                before = s
+                # The second F1 starts where the first ended; ESC shows the empty document that
+                # the cancel left at once, under the old title.
                 t.send("F1")
                 s = t.wait_for(dialog_open)
                 self.assertIn("Dir:  " + root + "/sub", s.text(4), s.dump())
@@ -64,17 +64,11 @@ class Open(unittest.TestCase):
                 t.send("Escape")
                 s = t.wait_for(lambda s: not dialog_open(s))
                 s = t.stable()
-                self.assertEqual(s.lines()[:24], before.lines()[:24], s.dump())
-                self.assertIn(FKEYS, s.text(24))
-
-                # The empty document the cancel left, drawn in full by PgDn, under the old title.
-                time.sleep(0.05)
-                t.send("NPage")
-                s = t.wait_for(lambda s: "1 lines" in s.text(3))
-                s = t.stable()
+                self.assertIn("1 lines", s.text(3), s.dump())
                 self.assertIn("0 bytes", s.text(3))
                 self.assertEqual(s.text(4)[11:64].strip(), "", s.dump())
                 self.assertIn(chosen, s.text(2))
+                self.assertIn(FKEYS, s.text(24))
 
                 time.sleep(0.05)
                 t.send("Escape")

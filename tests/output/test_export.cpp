@@ -131,7 +131,35 @@ TEST_F(Export, NewFileGetsThePermissionsTheUmaskGives) {
     struct stat st {};
     ASSERT_EQ(::stat("P.HEX", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    ASSERT_EQ(::unlink("P.HEX"), 0);
   }
+}
+
+TEST_F(Export, ReplacedFileKeepsItsMode) {
+  Filename = "P";
+  load("none");
+  const mode_t old = ::umask(022);
+  for (mode_t mode : {0600, 0640, 0664, 0606}) {
+    write_bytes("P.HEX", "earlier");
+    ASSERT_EQ(::chmod("P.HEX", mode), 0);
+    const int16_t r = save();
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(read_bytes("P.HEX"), "\r\n\x1a");
+    struct stat st {};
+    ASSERT_EQ(::stat("P.HEX", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << std::oct << mode;
+  }
+  ::umask(old);
+}
+
+TEST_F(Export, MessageShowsTheNameAsTheScreenShowsNames) {
+  const Utf8_locale utf8;
+  if (!utf8.ok) GTEST_SKIP() << "no C.UTF-8 locale";
+  Filename = "caf\xc3\xa9\x1b.bin";
+  load(dir_.file("x", "x"));
+  ASSERT_EQ(save(), 1);
+  EXPECT_EQ(message_, "caf\x82?.bin has been saved as caf\x82?.HEX" + Tail);
+  EXPECT_EQ(read_bytes("caf\xc3\xa9\x1b.HEX").size(), 56u) << "the file has the name's own bytes";
 }
 
 TEST_F(Export, WithoutADocumentNothingIsWritten) {
@@ -254,7 +282,7 @@ TEST_F(Export, F2SavesTheFileNamedOnTheCommandLineIntoTheCurrentDirectory) {
   // As if chosen in the file dialog: the print header and the dialog's name field show it too.
   EXPECT_EQ(Filename, "data.bin");
   EXPECT_EQ(Fullname, shown);
-  EXPECT_EQ(Path, "");
+  EXPECT_EQ(Path, elsewhere.path) << "the first F1 starts beside the file";
 }
 
 TEST_F(Export, F2AfterTheCursorLeftALineWritesItTrimmed) {

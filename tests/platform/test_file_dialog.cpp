@@ -299,11 +299,14 @@ TEST_F(File_dialog, NamesAreShownSafelyAndOpenWithTheirOwnBytes) {
                                std::string("caf\xc3\xa9.txt"), std::string("esc\x1b[31m"), invalid})
     write_bytes(odd + "/" + n, "x");
   path = odd;
+  const Utf8_locale utf8;
+  if (!utf8.ok) GTEST_SKIP() << "no C.UTF-8 locale";
   ASSERT_EQ(run({End, Enter, Enter}), 1);
 
+  // Bytes that are not UTF-8 keep their own glyphs, as everywhere a name is shown.
   EXPECT_EQ(read_dialog(Frames[0]).rows,
-            (std::vector<std::string>{"../", "a?b.txt", "caf\x82.txt", "esc?[31m", "??.bin"}));
-  EXPECT_EQ(read_dialog(Frames[2]).field, "??.bin");
+            (std::vector<std::string>{"../", "a?b.txt", "caf\x82.txt", "esc?[31m", "\xff\xfe.bin"}));
+  EXPECT_EQ(read_dialog(Frames[2]).field, "\xff\xfe.bin");
   for (const Screen_mem& s : Frames)
     for (int y = Inside_y0; y <= Inside_y1; ++y)
       for (int x = Inside_x0; x <= Inside_x1; ++x) {

@@ -7,25 +7,39 @@ namespace bt {
 namespace {
 
 TEST(File_names, DisplayNameShowsOneSafeCellPerCharacter) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain name.txt", "plain name.txt"},
-      {"a\x01z\x7f", "a?z?"},
-      {"caf\xc3\xa9", "caf\x82"},        // two bytes, one character, in code page 437
-      {"\xce\xb1\xc3\x9f", "\xe0\xe1"},  // alpha and sharp s, as the code page has them
-      {"\xe2\x82\xac"
-       "5",
-       "?5"},                       // three bytes, not in the code page
-      {"\xf0\x9f\x98\x80!", "?!"},  // four bytes
-      {"\xc3", "?"},                // cut short at the end
-      {"\xc3"
-       "A",
-       "?A"},                        // no continuation byte
-      {"\xc0\xaf", "??"},            // overlong form
-      {"\xed\xa0\x80", "???"},       // a surrogate
-      {"\xf4\x90\x80\x80", "????"},  // beyond U+10FFFF
-      {"\xc2\x9b[2J", "?[2J"},       // a C1 control written in UTF-8
+  struct Case {
+    const char* in;
+    const char* utf8;   // cells in a UTF-8 locale
+    const char* ascii;  // cells in any other locale
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(display_name(in), want) << in;
+  const Case cases[] = {
+      {"plain name.txt", "plain name.txt", "plain name.txt"},
+      {"a\x01z\x7f\x1b", "a?z??", "a?z??"},  // control characters never reach the terminal
+      {"caf\xc3\xa9", "caf\x82", "caf\xc3\xa9"},  // é is one cell of the code page
+      {"\xce\xb1\xc3\x9f\xc3\xb1\xc3\xbc", "\xe0\xe1\xa4\x81", "\xce\xb1\xc3\x9f\xc3\xb1\xc3\xbc"},
+      {"\xe2\x94\x8c\xe2\x95\x90", "\xda\xcd", "\xe2\x94\x8c\xe2\x95\x90"},  // box drawing
+      {"\xe2\x98\xba\xe2\x8c\x82", "\x01\x7f", "\xe2\x98\xba\xe2\x8c\x82"},  // the picture glyphs
+      {"\xe2\x82\xac" "5", "?5", "\xe2\x82\xac" "5"},  // three bytes, not in the code page
+      {"\xf0\x9f\x98\x80!", "?!", "\xf0\x9f\x98\x80!"},  // four bytes
+      // Bytes that are not UTF-8 show as their own glyphs.
+      {"\xc3", "\xc3", "\xc3"},                  // cut short at the end
+      {"\xc3" "A", "\xc3" "A", "\xc3" "A"},      // no continuation byte
+      {"\xe9t\xe9", "\xe9t\xe9", "\xe9t\xe9"},  // a Latin-1 name
+      {"\xc0\xaf", "\xc0\xaf", "\xc0\xaf"},    // overlong form
+      {"\xed\xa0\x80", "\xed\xa0\x80", "\xed\xa0\x80"},  // a surrogate
+      {"\xc2\x9b[2J", "?[2J", "\xc2\x9b[2J"},  // a C1 control written in UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(display_name(c.in, true), c.utf8) << c.in;
+    EXPECT_EQ(display_name(c.in, false), c.ascii) << c.in;
+  }
+}
+
+TEST(File_names, FitNameKeepsTheEndOfALongName) {
+  EXPECT_EQ(fit_name("short", 10), "short");
+  EXPECT_EQ(fit_name("/a/long/path/file.bin", 12), ".../file.bin");
+  EXPECT_EQ(fit_name("\x1b\x1b", 2), "??") << "cut after the name is made safe";
+  EXPECT_EQ(fit_name("abcdef", 2), "..");
 }
 
 TEST(File_names, MaskMatches) {

@@ -283,8 +283,9 @@ TEST_F(Files, ReadOnlyFileSystemIsWriteProtected) {
   EXPECT_FALSE(f.open(m.path + "/new", O_WRONLY | O_CREAT | O_EXCL, 0666));
   EXPECT_EQ(errno, EROFS);
   EXPECT_FALSE(fs_remove(m.path + "/old"));
-  EXPECT_TRUE(fs_write_refused(m.path + "/old"));
-  EXPECT_EQ(Calls, (std::vector<Call>{File_call(0), File_call(0), File_call(0)}));
+  // Its mode lets the owner write: the file system refuses, when the save creates its file.
+  EXPECT_FALSE(fs_write_refused(m.path + "/old"));
+  EXPECT_EQ(Calls, (std::vector<Call>{File_call(0), File_call(0)}));
   Byte_reader r;  // reading is still fine
   ASSERT_TRUE(r.open(m.path + "/old"));
   EXPECT_EQ(r.getc(), 'k');
@@ -314,6 +315,46 @@ TEST_F(Files, DirectoryWithoutWritePermissionRefusesWithoutAPrompt) {
   EXPECT_FALSE(f.open(ro + "/new", O_WRONLY | O_CREAT | O_EXCL, 0666));
   EXPECT_EQ(errno, EACCES);
   EXPECT_TRUE(fs_write_refused(dir_.path + "/mine"));
+  EXPECT_EQ(Calls, None);
+}
+
+// Read-only means read-only: the mode's write bit for the user decides, as ls -l shows it, and
+// root too leaves a file without any write bit alone.
+TEST_F(Files, WriteRefusedFollowsTheModeAlsoForRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other owners need root to set up";
+  constexpr uid_t Nobody = 65534;
+  constexpr gid_t Nogroup = 65534, Foreign = 54321;  // no user of the test is in Foreign
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool as_root_refused, as_nobody_refused;
+  };
+  const Case cases[] = {
+      {0444, 0, 0, true, true},  {0644, 0, 0, false, true},   {0000, 0, 0, true, true},
+      {0004, 0, 0, true, true},  {0002, 0, Foreign, false, false},  // only others may write
+      {0444, Nobody, Nogroup, true, true},    {0644, Nobody, Nogroup, false, false},
+      {0466, Nobody, Nogroup, false, true},   // the owner's bits apply to the owner
+      {0464, 0, Nogroup, false, false},       // the group's to a member
+      {0446, 0, Nogroup, false, true},        // even when others may write
+      {0664, 0, Foreign, false, true},        // a group nobody is not in
+  };
+  ASSERT_EQ(::chmod(dir_.path.c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << " " << std::dec << c.owner << ":" << c.group);
+    const std::string f = dir_.path + "/f";
+    test::write_bytes(f, "x");
+    ASSERT_EQ(::chown(f.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(f.c_str(), c.mode), 0);
+    EXPECT_EQ(fs_write_refused(f), c.as_root_refused);
+    {
+      test::As_ordinary_user user;
+      ASSERT_TRUE(user.switched);
+      EXPECT_EQ(fs_write_refused(f), c.as_nobody_refused);
+    }
+    ASSERT_EQ(::unlink(f.c_str()), 0);
+  }
+  EXPECT_FALSE(fs_write_refused(dir_.path + "/none")) << "a file that is not there may be created";
   EXPECT_EQ(Calls, None);
 }
 

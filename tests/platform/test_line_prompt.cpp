@@ -101,6 +101,8 @@ TEST_F(Line_prompt, ShowsThePromptTheSelectedEntryAndTheCursor) {
 }
 
 TEST_F(Line_prompt, LongTextScrollsAndEveryCharacterTakesOneCell) {
+  const Utf8_locale utf8;  // a typed character above ASCII is one cell as a UTF-8 terminal shows it
+  if (!utf8.ok) GTEST_SKIP() << "no C.UTF-8 locale";
   // 75 cells are free after the prompt; the cursor stays on the line.
   std::string letters;
   for (int i = 0; i < 100; ++i) letters.push_back(static_cast<char>('a' + i % 26));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,11 @@ Cwd_guard::~Cwd_guard() {
   std::filesystem::current_path(saved, ec);
 }
 
+Utf8_locale::Utf8_locale() : saved(std::setlocale(LC_CTYPE, nullptr)) {
+  ok = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+}
+Utf8_locale::~Utf8_locale() { std::setlocale(LC_CTYPE, saved.c_str()); }
+
 void reset_program_state() {
   end_printer(&Print);
   Screen = Screen_mem{};
@@ -148,6 +154,7 @@ void reset_program_state() {
   Hl_first = 1;
   Stack_ptr = 0;
   Event = Event_rec{};
+  forget_kept_keys();
   set_idle_func(nullptr);
   set_crit_handler(nullptr);
   set_file_selector(nullptr);

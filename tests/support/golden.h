@@ -31,6 +31,17 @@ std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& data);
 bool exists(const std::string& path);
 
+// The character type of a UTF-8 locale for the life of the object, as a user's terminal has it;
+// ok is false where the system has no such locale.
+struct Utf8_locale {
+  Utf8_locale();
+  ~Utf8_locale();
+  Utf8_locale(const Utf8_locale&) = delete;
+  Utf8_locale& operator=(const Utf8_locale&) = delete;
+  std::string saved;
+  bool ok = false;
+};
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 struct Temp_dir {
   Temp_dir();

@@ -1,0 +1,49 @@
+// The ended-at-will wait of a read.
+#include "platform/files/read_wait.h"
+
+#include <poll.h>
+
+#include "platform/files/file_names.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/message_line.h"
+#include "platform/terminal/terminal.h"
+
+namespace bt {
+
+namespace {
+constexpr int Quiet_wait_ms = 500;  // a wait shorter than this passes without a word
+constexpr const char* Waiting_before = "Waiting for ";
+constexpr const char* Waiting_after = "...  ESC stops reading.";
+constexpr size_t Msg_width = 80;
+}  // namespace
+
+bool wait_to_read(int fd, const std::string& name) {
+  const int64_t start = clk().now_ms();
+  bool told = false;
+  std::string before;
+  for (;;) {
+    int timeout = -1;
+    if (!told) {
+      const int64_t left = start + Quiet_wait_ms - clk().now_ms();
+      if (left <= 0) {
+        before = msg_text();
+        const size_t room = Msg_width - std::string(Waiting_before).size() - std::string(Waiting_after).size();
+        msg_line(Waiting_before + fit_name(name, room) + Waiting_after);
+        told = true;
+        continue;
+      }
+      timeout = static_cast<int>(left);
+    }
+    const int k = wait_fd_or_key(fd, POLLIN, timeout);
+    if (k == KEY_ESC) return false;
+    if (k == Key_fd_ready) {
+      if (told) msg_line(before);
+      return true;
+    }
+    if (k >= 0) keep_key(k);
+  }
+}
+
+}  // namespace bt
