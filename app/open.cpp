@@ -19,10 +19,13 @@ constexpr const char* Any_file = "*.*";
 constexpr const char* Too_large = "Warning: File is too large and will not completely display or save.";
 constexpr int Too_large_wait_ms = 15000;
 
-// The viewer's title: the window points into it, so it lives as long as the window.
+// The viewer's title: the window points into it, so it lives as long as the window. Written by
+// set_title only.
 std::string Title;
 
 }  // namespace
+
+void open_reset() { Title.clear(); }
 
 int16_t load_file(Editor_rec* editor, const std::string& path) {
   editor->name = path;

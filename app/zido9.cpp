@@ -16,6 +16,7 @@
 #include "platform/terminal/event.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
+#include "platform/files/paths.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
@@ -70,9 +71,6 @@ constexpr const char* Usage =
     "\n"
     "The whole manual: man bytaram\n";
 
-// The name given on the command line, or the welcome title.
-std::string Name;
-
 // Ends the program from outside (SIGTERM, SIGHUP, SIGINT): the same take-down as ESC, then the
 // signal's default action, so that the parent sees how the program ended.
 void on_terminate(int sig) {
@@ -98,14 +96,13 @@ int zido9_main(int argc, char** argv) {
     return 0;
   }
 
-  Name = argc == 2 ? argv[1] : Welcome;
+  // The name given on the command line, or the welcome title.
+  const std::string name = argc == 2 ? argv[1] : Welcome;
   // A file named on the command line is saved, printed and offered in the file dialog under its
   // own name, as if it had been chosen in the dialog.
   if (argc == 2) {
     Fullname = argv[1];
-    std::string base = Fullname;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    Filename = base.substr(base.find_last_of('/') + 1);
+    Filename = base_name(Fullname);
   }
 
   install_signal_handlers();
@@ -128,8 +125,8 @@ int zido9_main(int argc, char** argv) {
   }
 
   if (create_edit(&Editor, &Editor_win)) {
-    load_file(&Editor, Name);
-    set_title(&Editor_win, Name);
+    load_file(&Editor, name);
+    set_title(&Editor_win, name);
     wn_set(&Editor_win);
     display_editor(&Editor, &Editor_win);
 

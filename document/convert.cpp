@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "platform/files/files.h"
-
 namespace bt {
+
+int16_t Trunc = 0;
 
 namespace {
 
@@ -37,7 +37,9 @@ void itoh(int16_t value, char* out) {
   out[2] = '\0';
 }
 
-int16_t read_file(Editor_rec* editor) {
+void convert_reset() { Trunc = 0; }
+
+int16_t read_file(Editor_rec* editor, size_t read_size) {
   int16_t result = 1;
   Trunc = 0;
   editor->lines = editor->line = editor->col = 0;
@@ -46,7 +48,7 @@ int16_t read_file(Editor_rec* editor) {
   int stored = 0;
   if (editor->text.size() < static_cast<size_t>(Text_entries)) return result;  // no line store
 
-  Byte_reader in;
+  Byte_reader in(read_size);
   if (in.open(editor->name)) {
     int c = in.getc();
     // The test looks at the byte that would begin a line: the conversion ends at a line start
@@ -69,13 +71,13 @@ int16_t read_file(Editor_rec* editor) {
         const auto v = static_cast<size_t>(c < 0 ? 0 : c);
         if (c >= 0) editor->data.push_back(static_cast<uint8_t>(c));
         // Four bytes at a time: the fourth is overwritten by the next entry or by the blanks.
-        std::memcpy(t + 3 * k, Tables.hex[v].data(), 4);
-        t[40 + k] = Tables.chr[v];
+        std::memcpy(t + Entry_cols * k, Tables.hex[v].data(), 4);
+        t[Char_col + k] = Tables.chr[v];
         c = in.getc();
       }
-      t[38] = t[39] = ' ';
+      t[Gap_col] = t[Gap_col + 1] = ' ';
       editor->bytes += Bytes_per_line;
-      if (c != -1 && c != Ctrl_z) t[53] = t[54] = ' ';
+      if (c != -1 && c != Ctrl_z) t[Tail_col] = t[Tail_col + 1] = ' ';
       editor->text[static_cast<size_t>(stored++)] = std::move(block);
     }
     in.close();

@@ -12,6 +12,7 @@
 #include "platform/terminal/process.h"
 #include "tests/support/seams/headless.h"
 #include "platform/terminal/window.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::fuzz {
 

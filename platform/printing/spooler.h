@@ -39,4 +39,7 @@ void end_printer(Print_rec* p);
 // asks the device through it.
 int spooler_device_fd(const std::string& target);
 
+// Ends every open record and frees what ended records still hold, as at start-up.
+void spooler_reset();
+
 }  // namespace bt

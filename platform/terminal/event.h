@@ -29,5 +29,7 @@ using Terminate_func = void (*)(int sig);
 void set_terminate_func(Terminate_func f);
 // Acts on a pending termination signal; wait_event, get_key and delay call it.
 void poll_signals();
+// Puts the event state as it is at start-up: no event, no idle or terminate function.
+void event_reset();
 
 }  // namespace bt

@@ -4,7 +4,7 @@
 namespace bt {
 
 namespace {
-// Set by the application at start-up, cleared when its window goes.
+// Written by set_message_window (the application at start-up) and message_line_reset.
 Window* Msg_win = nullptr;
 int Msg_row = 0;
 uint8_t Msg_att = 0;
@@ -24,6 +24,8 @@ void set_message_window(Window* win, int row, uint8_t att) {
   Msg_row = row;
   Msg_att = att;
 }
+
+void message_line_reset() { set_message_window(nullptr, 0, 0); }
 
 void msg_clear() { place(); }
 

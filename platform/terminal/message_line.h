@@ -17,5 +17,7 @@ void set_message_window(Window* win, int row, uint8_t att);
 void msg_line(const std::string& text);
 // Clears the message line in its attribute, without a text.
 void msg_clear();
+// Hands the message line back, as at start-up.
+void message_line_reset();
 
 }  // namespace bt

@@ -16,6 +16,13 @@ int16_t V_rows = Scr_rows;
 std::array<uint16_t, 64> Stack{};
 int Stack_ptr = 0;
 
+void window_reset() {
+  V_cols = Scr_cols;
+  V_rows = Scr_rows;
+  Stack.fill(0);
+  Stack_ptr = 0;
+}
+
 namespace {
 
 constexpr uint8_t Box_tl = 0xDA, Box_tr = 0xBF, Box_bl = 0xC0, Box_br = 0xD9, Box_h = 0xC4, Box_v = 0xB3;

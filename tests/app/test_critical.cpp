@@ -25,6 +25,8 @@
 #include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::test {
 namespace {
@@ -54,17 +56,10 @@ class Recording_terminal : public Headless_terminal {
 
 class Critical : public App_test {
  protected:
-  void SetUp() override {
-    App_test::SetUp();
+  std::unique_ptr<Headless_terminal> new_terminal() override {
     auto t = std::make_unique<Recording_terminal>();
     rec_ = t.get();
-    term_ = rec_;
-    set_terminal(std::move(t));
-  }
-  void TearDown() override {
-    set_console_fds(-1, -1);
-    App_test::TearDown();
-    set_port_source(nullptr);
+    return t;
   }
 
   // The screen as the program sets it up: the background with its message line, clock running,
@@ -156,7 +151,7 @@ TEST_F(Critical, AnswersTryAndOtherKeys) {
 TEST_F(Critical, AbortTakesTheProgramDownInOrderAndExitsWithZero) {
   for (int key : {'A', 'a'}) {
     SCOPED_TRACE(key);
-    reset_program_state();
+    restart();
     term_->keys = {key};
     start_screen();
     start_printout();
@@ -247,8 +242,7 @@ TEST_F(Critical, ExportMeetingWriteProtectThenEachAnswerShowsTheWarning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    reset_program_state();
-    rec_->rows.clear();
+    restart();
     write_bytes("data.bin", "0123456789abcd");
     set_fault([](Fop op, const std::string&) { return op == Fop::create ? EROFS : 0; });
     EXPECT_EQ(run({"data.bin"}, {KEY_F2, c.key, KEY_ESC}), 0);
@@ -315,14 +309,16 @@ TEST_F(Critical, ReadingAFailingDeviceEndsTheConversionAtTheReadFault) {
 }
 
 TEST_F(Critical, ReadFaultMidFileKeepsTheLinesBeforeIt) {
-  Byte_reader::Buffer_size = 13;
-  write_bytes("data.bin", std::string(13 * 4, 'A'));
+  // Three reads' worth of bytes; the third read fails after two have brought 32768 bytes.
+  constexpr size_t Read = Byte_reader::Default_buffer_size;
+  write_bytes("data.bin", std::string(3 * Read, 'A'));
   int reads = 0;
   set_fault([&](Fop op, const std::string&) { return op == Fop::read && ++reads == 3 ? EIO : 0; });
   EXPECT_EQ(run({"data.bin"}, {'t', KEY_ESC}), 0);
   EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("read fault"))),
             rec_->rows.end());
-  EXPECT_NE(row_text(term_->last, 3).find("2 lines"), std::string::npos) << row_text(term_->last, 3);
+  const std::string lines = std::to_string((2 * Read + 12) / 13) + " lines";  // the last one padded
+  EXPECT_NE(row_text(term_->last, 3).find(lines), std::string::npos) << row_text(term_->last, 3);
 }
 
 // A printer that is a FIFO: its reader goes away while the printout runs.

@@ -12,6 +12,7 @@
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/window.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::test {
 namespace {

@@ -57,12 +57,11 @@ std::vector<Case> cases() {
   };
 }
 
-// The buffer size of the reader: 1 and 5 make every small file cross buffer boundaries.
+// The reader's buffer size: 1 and 5 make every small file cross buffer boundaries.
 class Conversion : public App_test, public testing::WithParamInterface<size_t> {
  protected:
   void SetUp() override {
     App_test::SetUp();
-    Byte_reader::Buffer_size = GetParam();
     make_windows();
     init_clock(13107);  // the tone sounds only while the clock runs
     ASSERT_EQ(create_edit(&Editor, &Editor_win), 1);
@@ -71,7 +70,7 @@ class Conversion : public App_test, public testing::WithParamInterface<size_t> {
     destroy_edit(&Editor);
     create_edit(&Editor, &Editor_win);
     Editor.name = path;
-    return read_file(&Editor);
+    return read_file(&Editor, GetParam());
   }
 };
 

@@ -16,6 +16,7 @@
 #include "tests/support/golden.h"
 #include "view/display.h"
 #include "view/navigate.h"
+#include "tests/support/seams/selector.h"
 
 namespace bt::test {
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ class Open_command : public App_test {
     root = fs::canonical(dir_.path).string();
     install_fake();
   }
-  // reset_program_state() puts the real dialog back; the fake goes in again after it.
+  // restart() puts the real dialog back; the fake goes in again after it.
   void install_fake() {
     set_file_selector(
         [this](const std::string& mask, std::string& path, std::string& filename, std::string& fullname) {
@@ -139,7 +140,7 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
     EXPECT_TRUE(Screen.cur_visible);
     EXPECT_EQ(Screen.cur_x, 11);
     EXPECT_EQ(Screen.cur_y, 4);
-    reset_program_state();
+    restart();
     install_fake();
     fake = Fake_dialog{};
   }
@@ -171,7 +172,7 @@ TEST_F(Open_command, CancelGivesOneEmptyLineAndDrawsNothing) {
     EXPECT_EQ(Trunc, cut_before ? 1 : 0);
     EXPECT_EQ(Editor_win.title, title);
     EXPECT_EQ(rows_above_message(Screen), screen_before) << "the command itself draws nothing";
-    reset_program_state();
+    restart();
     install_fake();
     fake = Fake_dialog{};
   }
@@ -229,9 +230,8 @@ TEST_F(Open_command, MainLoopReportsTheOutcomeOnTheMessageLine) {
 
   // The start-up takes the line-pointer array and one line; the re-creation on the first F1
   // fails, and memory is back by the second.
-  reset_program_state();
+  restart();
   install_fake();
-  term_ = install_headless(&clock_);
   Frames.clear();
   set_idle_func([] {
     if (Frames.size() == 3) Doc_alloc_fail_after = -1;

@@ -19,6 +19,8 @@
 #include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::test {
 namespace {

@@ -200,10 +200,8 @@ TEST_F(Print_app, EscMidPrintDropsTheRestAndRemovesTheSpoolFile) {
   auto ports = std::make_unique<Scripted_ports>();
   ports->targets = {printer, "", ""};
   set_port_source(std::move(ports));
-  Print_stat = 0;
   const std::string file = counting_file(dir_, "data.bin", 13 * 400, 1);
   run({file}, {KEY_F3, KEY_DOWN_PC, Key_none, KEY_DOWN_PC, Key_none, KEY_ESC});
-  set_port_source(nullptr);
   const std::string got = read_bytes(printer);
   // A piece for each idle call before the ESC, far from the whole printout of 400 lines.
   EXPECT_GT(got.size(), 0u);
@@ -213,7 +211,6 @@ TEST_F(Print_app, EscMidPrintDropsTheRestAndRemovesTheSpoolFile) {
   EXPECT_FALSE(exists(Spool_file));
   EXPECT_FALSE(Print.st);
   EXPECT_EQ(term_->exhausted, 0);
-  Print_stat = 0;
 }
 
 }  // namespace

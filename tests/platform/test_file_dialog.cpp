@@ -13,6 +13,7 @@
 #include "platform/terminal/keys.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
 
 namespace bt::test {
 namespace fs = std::filesystem;
@@ -420,7 +421,7 @@ TEST_F(File_dialog, OutOfMemoryForTheListsGivesZero) {
   // Short of memory later, in a subdirectory: the dialog closes and gives the screen back.
   set_dir_lister([&](const std::string& d, std::vector<Dir_entry>& out) -> bool {
     if (d != root) throw std::bad_alloc();
-    return fs_list_dir(d, out);
+    return system_list_dir(d, out);
   });
   term_->exhausted = 0;
   EXPECT_EQ(run({Down, Enter}), 0);

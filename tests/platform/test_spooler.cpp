@@ -15,6 +15,7 @@
 #include "platform/printing/spooler.h"
 #include "tests/support/seams/headless.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
 
 namespace bt::test {
 namespace {
@@ -40,12 +41,7 @@ struct Spool_env {
     set_port_source(std::move(p));
     scan_ports();
   }
-  ~Spool_env() {
-    end_printer(&Print);
-    set_port_source(nullptr);
-    scan_ports();
-    reset_program_state();
-  }
+  ~Spool_env() { reset_program_state(); }
   Spool_env(const Spool_env&) = delete;
   Spool_env& operator=(const Spool_env&) = delete;
 
@@ -80,11 +76,7 @@ off_t size_of(const std::string& path) {
 
 TEST(Spooler, BackgroundOutputGoesBetweenKeysInOrderAndInPieces) {
   Spool_env env;
-  Virtual_clock* clock = nullptr;
-  install_headless(&clock);
-  auto t = std::make_unique<Timing_terminal>();
-  Timing_terminal* term = t.get();
-  set_terminal(std::move(t));
+  auto* term = static_cast<Timing_terminal*>(install_headless(nullptr, std::make_unique<Timing_terminal>()));
 
   ASSERT_TRUE(env.open());
   const std::string data = random_bytes(5 * Spool_piece + 100, 1);

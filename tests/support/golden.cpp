@@ -9,18 +9,27 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/critical.h"
+#include "app/open.h"
 #include "app/shell.h"
 #include "app/zido9.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/event.h"
-#include "platform/widgets/file_dialog.h"
+#include "output/printer_port.h"
 #include "platform/files/files.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spooler.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/colour_choice.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/message_line.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
-#include "platform/printing/spooler.h"
+#include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
+#include "platform/widgets/file_dialog.h"
+#include "tests/support/seams/process.h"
 #include "view/display.h"
 #include "view/highlight.h"
 
@@ -131,32 +140,30 @@ Cwd_guard::~Cwd_guard() {
   std::filesystem::current_path(saved, ec);
 }
 
+// Each module puts back its own state, top layer first: what a module resets may still be used
+// by the resets of the layers above it.
 void reset_program_state() {
-  end_printer(&Print);
-  Screen = Screen_mem{};
-  Back_win = Window{};
-  Editor_win = Window{};
-  Bkwnp = &Back_win;
-  destroy_edit(&Editor);
-  Editor = Editor_rec{};
-  Path.clear();
-  Filename.clear();
-  Fullname.clear();
-  Trunc = 0;
-  Hl_x = Hl_y = 0;
-  Hl_ch = 0;
-  Hl_first = 1;
-  Stack_ptr = 0;
-  Event = Event_rec{};
-  set_idle_func(nullptr);
-  set_crit_handler(nullptr);
-  set_file_selector(nullptr);
-  set_dir_lister(nullptr);
-  set_fault(nullptr);
-  simulate_terminate_signal(0);
-  end_clock();
-  Doc_alloc_fail_after = -1;
-  Byte_reader::Buffer_size = 16384;
+  critical_reset();
+  open_reset();
+  shell_reset();
+  printer_port_reset();
+  highlight_reset();
+  editor_reset();
+  convert_reset();
+  install_file_selector(nullptr);
+  spooler_reset();
+  ports_reset();
+  files_reset();
+  message_line_reset();
+  event_reset();
+  clock_reset();
+  signals_reset();
+  video_reset();
+  window_reset();
+  screen_reset();
+  set_colour_choice(Colour_choice::automatic);
+  install_console_io(nullptr);
+  install_process_end(nullptr);
 }
 
 void make_windows() { ASSERT_TRUE(create_windows()); }
@@ -179,10 +186,14 @@ std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n
   return dir.file(name, data);
 }
 
-void App_test::SetUp() {
+void App_test::restart() {
   reset_program_state();
-  term_ = install_headless(&clock_);
+  term_ = install_headless(&clock_, new_terminal());
   set_exit_throws(true);
+}
+
+void App_test::SetUp() {
+  restart();
   cwd_ = std::make_unique<Cwd_guard>(dir_.path);
 }
 

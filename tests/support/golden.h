@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ struct Cwd_guard {
   std::string saved;
 };
 
-// Puts back every global of the program as it is when the process starts.
+// Puts back every global of the program as it is when the process starts, with the program's own
+// terminal, clock, file system, ports, dialog, console and exit in use (no fake installed).
 void reset_program_state();
 
 // The background and viewer windows as the start-up draws them, without a document.
@@ -65,6 +67,10 @@ class App_test : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Puts every global back and installs a fresh headless terminal (new_terminal's, when it makes
+  // one) and virtual clock, with the program's exit recorded: the state SetUp leaves.
+  void restart();
+  virtual std::unique_ptr<Headless_terminal> new_terminal() { return nullptr; }
   // Runs the program with the arguments (without argv[0]); the keys are delivered in order.
   int run(const std::vector<std::string>& args, const std::vector<int>& keys);
 
