@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace bt {
 
@@ -154,13 +155,15 @@ int wn_st_qty(const char* s, int n, Window* w) {
 }
 
 int wn_printf(Window* w, const char* fmt, ...) {
-  char buf[258];
-  va_list ap;
+  va_list ap, again;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_copy(again, ap);
+  const int n = std::vsnprintf(nullptr, 0, fmt, ap);
   va_end(ap);
-  const int len = static_cast<int>(std::strlen(buf));
-  return wn_st_qty(buf, len, w);
+  std::string text(static_cast<size_t>(std::max(n, 0)), '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  return wn_st_qty(text.c_str(), static_cast<int>(text.size()), w);
 }
 
 void wn_plst(int col, int row, const char* s, Window* w) {
