@@ -72,10 +72,15 @@ class Open_command : public App_test {
     set_file_selector(nullptr);
     App_test::TearDown();
   }
-  // The screen as the program shows it with a 40-byte file loaded.
+  // The screen as the program shows it with a 40-byte file loaded, the cursor moved away from the
+  // first byte (line 3, column 6).
   void show_previous() {
     make_windows();
     load_and_show(counting_file(dir_, "previous.bin", 40, 0x40));
+    Editor.line = 2;
+    Editor.col = 5;
+    display_editor(&Editor, &Editor_win);
+    ASSERT_EQ(Screen.cur_y, 6);
   }
   void answer(const std::string& dir, const std::string& name) {
     fake.result = 1;

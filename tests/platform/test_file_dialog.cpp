@@ -391,7 +391,7 @@ TEST_F(File_dialog, DeviceErrorWhileListingReachesTheCriticalErrorHandler) {
   path = root;
   ASSERT_EQ(run({Down, Enter, Down, Enter, Esc}), 0);
   EXPECT_EQ(Crit_calls, 1);
-  EXPECT_EQ(Crit_code, static_cast<unsigned>(device_error_code(EIO, Fop::list, Fkind::file)));
+  EXPECT_EQ(Crit_code, 11u);  // read fault
   const Shown after = read_dialog(Frames[2]);
   EXPECT_EQ(after.dir, root);
   EXPECT_EQ(after.notice, "Cannot read directory: Input/output error");

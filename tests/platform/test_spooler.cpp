@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <random>
 
 #include "platform/terminal/event.h"
@@ -14,6 +16,7 @@
 #include "tests/support/seams/ports.h"
 #include "platform/printing/spooler.h"
 #include "tests/support/seams/headless.h"
+#include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"
 
@@ -300,17 +303,16 @@ TEST(Port_table, WithoutAPrintServiceOnlyParallelDevicesCount) {
   Temp_dir dir;
   const std::string nowhere = dir.path + "/no-server.sock";
   Env_guard env({{"BYTARAM_LPT1", nullptr},
-                 {"BYTARAM_LPT2", "/dev/null"},
-                 {"BYTARAM_LPT3", nullptr},
+                 {"BYTARAM_LPT2", nullptr},
+                 {"BYTARAM_LPT3", "/dev/named"},
                  {"CUPS_SERVER", nowhere.c_str()}});
+  // A /dev of the test's own: lp0 a character device, lp1 a plain file, no lp2.
+  Tmpfs_mount dev("size=16k", "/dev");
+  if (!dev.ok) GTEST_SKIP() << dev.why;
+  ASSERT_EQ(::mknod("/dev/lp0", S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+  write_bytes("/dev/lp1", "");
   const Port_targets t = System_ports().find();
-  EXPECT_EQ(t[1], "/dev/null");
-  for (const int n : {0, 2}) {
-    const std::string dev = "/dev/lp" + std::to_string(n);
-    struct stat st {};
-    const bool present = ::stat(dev.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-    EXPECT_EQ(t[n], present ? dev : "") << n;
-  }
+  EXPECT_EQ(t, (Port_targets{"/dev/lp0", "", "/dev/named"}));
 }
 
 }  // namespace

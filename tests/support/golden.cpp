@@ -30,8 +30,10 @@
 #include "platform/terminal/window.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/seams/process.h"
+#include "tests/support/sample_data.h"
 #include "view/display.h"
 #include "view/highlight.h"
+#include "view/navigate.h"
 
 namespace bt::test {
 
@@ -179,11 +181,29 @@ void load_and_show(const std::string& path) {
 
 std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n, int start) {
   std::string data(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    data[i] = static_cast<char>((start + i) & 0xFF);
-    if (i % 13 == 0 && data[i] == 26) data[i] = 27;
-  }
-  return dir.file(name, data);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>((start + i) & 0xFF);
+  return dir.file(name, whole_for_conversion(data));
+}
+
+std::string centred_row(const std::string& text) {
+  std::string row(Scr_cols, ' ');
+  if (text.size() >= row.size())
+    row = text.substr(0, row.size());
+  else
+    row.replace((row.size() - text.size()) / 2, text.size(), text);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+void Viewer_test::SetUp() {
+  App_test::SetUp();
+  make_windows();
+}
+
+void Viewer_test::key(int k, int type) {
+  Event.type = static_cast<int16_t>(type);
+  Event.key = static_cast<int16_t>(k);
+  editor_event(&Editor, &Editor_win);
 }
 
 void App_test::restart() {

@@ -24,6 +24,8 @@ std::string screen_atts(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Sc
                         int y1 = Scr_rows - 1);
 // One row's characters with trailing blanks removed.
 std::string row_text(const Screen_mem& s, int y);
+// A row as the message line shows text (as row_text gives it): centred, cut at the right edge.
+std::string centred_row(const std::string& text);
 // The cells of a rectangle that have the attribute.
 int count_att(const Screen_mem& s, uint8_t att, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,
               int y1 = Scr_rows - 1);
@@ -78,6 +80,14 @@ class App_test : public ::testing::Test {
   Virtual_clock* clock_ = nullptr;
   Temp_dir dir_;
   std::unique_ptr<Cwd_guard> cwd_;
+};
+
+// App_test with the two windows drawn, for tests of the viewer's keys.
+class Viewer_test : public App_test {
+ protected:
+  void SetUp() override;
+  // Hands one event to the viewer as the main loop does.
+  void key(int k, int type = 0);
 };
 
 }  // namespace bt::test
