@@ -22,7 +22,16 @@ Process_end* In_use = &System;  // written by install_process_end
 
 void install_process_end(Process_end* e) { In_use = e ? e : &System; }
 
-void sys_exit(int status) { In_use->exit(status); }
-void sys_exit_signal(int sig) { In_use->exit_signal(sig); }
+// The compiler cannot see that an overriding function keeps the promise; should one return,
+// the process ends all the same.
+void sys_exit(int status) {
+  In_use->exit(status);
+  std::_Exit(status);
+}
+
+void sys_exit_signal(int sig) {
+  In_use->exit_signal(sig);
+  std::_Exit(128 + sig);
+}
 
 }  // namespace bt

@@ -155,15 +155,26 @@ int wn_st_qty(const char* s, int n, Window* w) {
 }
 
 int wn_printf(Window* w, const char* fmt, ...) {
+  // Most texts (the status row) fit the buffer on the stack; a longer one is formatted again
+  // into a string of its own length, so nothing is ever cut.
+  char fits[128];
   va_list ap, again;
   va_start(ap, fmt);
   va_copy(again, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  const int n = std::vsnprintf(fits, sizeof fits, fmt, ap);
   va_end(ap);
-  std::string text(static_cast<size_t>(std::max(n, 0)), '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  if (n < 0) {
+    va_end(again);
+    return 0;
+  }
+  if (static_cast<size_t>(n) < sizeof fits) {
+    va_end(again);
+    return wn_st_qty(fits, n, w);
+  }
+  std::string text(static_cast<size_t>(n), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, fmt, again);
   va_end(again);
-  return wn_st_qty(text.c_str(), static_cast<int>(text.size()), w);
+  return wn_st_qty(text.c_str(), n, w);
 }
 
 void wn_plst(int col, int row, const char* s, Window* w) {
