@@ -33,7 +33,7 @@ struct Spool_state {
   size_t piece_pos = 0;
 };
 
-Print_rec Print;  // opened by init_printer, closed by end_printer
+Print_rec Print;
 
 namespace {
 
@@ -45,6 +45,7 @@ std::vector<Print_rec*> Open_records;
 
 // A record ended while one of its operations reported a failure (the critical-error prompt may
 // end the printout from inside it) is closed at once but freed only when that operation is back.
+// Written by Busy_scope, end_printer and spooler_reset.
 int Busy = 0;
 std::vector<std::unique_ptr<Spool_state>> Ended;
 

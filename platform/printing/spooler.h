@@ -14,7 +14,7 @@ struct Print_rec {
   std::unique_ptr<Spool_state> st;  // null while the record is closed
 };
 
-// The program's one spooler record.
+// The program's one spooler record; opened by init_printer, closed by end_printer.
 extern Print_rec Print;
 
 // Bytes passed to the printer per idle call at most.

@@ -7,7 +7,7 @@
 
 namespace bt {
 
-Event_rec Event;  // written by wait_event only
+Event_rec Event;
 
 namespace {
 Idle_func Idle = nullptr;               // written by set_idle_func (the print command)
