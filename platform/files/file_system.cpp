@@ -22,7 +22,9 @@ void install_file_system(File_system* f) { In_use = f ? f : &Posix; }
 int Posix_file_system::open(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags, mode);
 }
-ssize_t Posix_file_system::read(int fd, void* buf, size_t n, const std::string&) { return ::read(fd, buf, n); }
+ssize_t Posix_file_system::read(int fd, void* buf, size_t n, const std::string&) {
+  return ::read(fd, buf, n);
+}
 ssize_t Posix_file_system::write(int fd, const void* buf, size_t n, const std::string&) {
   return ::write(fd, buf, n);
 }

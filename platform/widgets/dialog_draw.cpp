@@ -19,9 +19,9 @@ constexpr int Notice_col = 1, Notice_w = 50, Count_col = 39, Count_w = 12;
 constexpr int Ok_col = 16, Cancel_col = 26;
 
 constexpr uint8_t Att_body = Dialog_att;
-constexpr uint8_t Att_field = Att_viewer;     // yellow on blue, as the viewer
-constexpr uint8_t Att_focus = Att_background;  // bright white on red, as the background
-constexpr uint8_t Att_notice = Att_highlight;  // red on cyan, as the highlight
+constexpr uint8_t Att_field = Att_viewer;             // yellow on blue, as the viewer
+constexpr uint8_t Att_focus = Att_background;         // bright white on red, as the background
+constexpr uint8_t Att_notice = Att_highlight;         // red on cyan, as the highlight
 constexpr char More_right = static_cast<char>(0xAF);  // » : the text goes on to the right
 constexpr char More_left = static_cast<char>(0xAE);   // « : the text began further left
 
@@ -84,8 +84,8 @@ void draw_dialog(Dialog& d, Window& w) {
   if (!d.notice.empty()) put(w, Notice_col, Row_notice, fit(d.notice, Notice_w), Att_notice);
   if (!d.entries.empty()) {
     const std::string count = std::to_string(d.sel + 1) + "/" + std::to_string(d.entries.size());
-    put(w, Count_col, Row_buttons, std::string(Count_w - std::min<size_t>(Count_w, count.size()), ' ') + count,
-        Att_body);
+    put(w, Count_col, Row_buttons,
+        std::string(Count_w - std::min<size_t>(Count_w, count.size()), ' ') + count, Att_body);
   }
   put(w, Ok_col, Row_buttons, Ok_text, d.focus == Focus::ok ? Att_focus : Att_body);
   put(w, Cancel_col, Row_buttons, Cancel_text, d.focus == Focus::cancel ? Att_focus : Att_body);

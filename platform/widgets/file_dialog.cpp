@@ -68,7 +68,8 @@ int run_dialog(const std::string& mask, std::string& path, std::string& filename
 
 class Dialog_selector : public File_selector {
  public:
-  int select(const std::string& mask, std::string& path, std::string& filename, std::string& fullname) override {
+  int select(const std::string& mask, std::string& path, std::string& filename,
+             std::string& fullname) override {
     return run_dialog(mask, path, filename, fullname);
   }
 };

@@ -10,22 +10,22 @@
 
 #include "app/critical.h"
 #include "app/shell.h"
-#include "platform/terminal/palette.h"
-#include "platform/printing/spool_file.h"
 #include "document/editor.h"
+#include "platform/files/files.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
+#include "platform/printing/spooler.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/console.h"
-#include "platform/files/files.h"
 #include "platform/terminal/keys.h"
-#include "platform/printing/printer_ports.h"
-#include "tests/support/seams/ports.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/process.h"
-#include "platform/printing/spooler.h"
 #include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/ports.h"
 #include "tests/support/seams/process.h"
 
 namespace bt::test {
@@ -106,13 +106,27 @@ class Critical : public App_test {
 // and the handler takes the low byte of what it is given as the code.
 TEST_F(Critical, PromptShowsTheTextOfEachCodeCentredAndWaitsForOneKey) {
   const std::pair<unsigned, const char*> table[] = {
-      {0, "write protect"},       {1, "unknown unit"},        {2, "drive not ready"},
-      {3, "unknown command"},     {4, "data error (CRC)"},    {5, "bad request"},
-      {6, "seek error"},          {7, "unknown media type"},  {8, "sector not found"},
-      {9, "printer out of paper"}, {10, "Check device"},      {11, "read fault"},
-      {12, "general failure"},    {13, "reserved"},           {14, "reserved"},
-      {15, "invalid disk change"}, {16, "general failure"},   {99, "general failure"},
-      {255, "general failure"},   {0x100 + 2, "drive not ready"}, {0x1234, "general failure"},
+      {0, "write protect"},
+      {1, "unknown unit"},
+      {2, "drive not ready"},
+      {3, "unknown command"},
+      {4, "data error (CRC)"},
+      {5, "bad request"},
+      {6, "seek error"},
+      {7, "unknown media type"},
+      {8, "sector not found"},
+      {9, "printer out of paper"},
+      {10, "Check device"},
+      {11, "read fault"},
+      {12, "general failure"},
+      {13, "reserved"},
+      {14, "reserved"},
+      {15, "invalid disk change"},
+      {16, "general failure"},
+      {99, "general failure"},
+      {255, "general failure"},
+      {0x100 + 2, "drive not ready"},
+      {0x1234, "general failure"},
   };
   start_screen();
   for (auto [code, text] : table) {
@@ -342,7 +356,8 @@ TEST_F(Critical, PrinterGoneMidPrintNeedsCheckingAndTryEndsThePrintout) {
   });
   EXPECT_EQ(run({"data.bin"}, {KEY_F3, Key_none, 'T', Key_none, Key_none, KEY_ESC}), 0);
   EXPECT_EQ(writes, 1);  // after T nothing more is sent: the printout is gone
-  const auto prompt = std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("Check device")));
+  const auto prompt =
+      std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("Check device")));
   ASSERT_NE(prompt, rec_->rows.end());
   EXPECT_EQ(*(prompt + 1), centred_row(Fkey_line));
   EXPECT_EQ(rec_->rows.back(), centred_row(Fkey_line));
@@ -353,7 +368,8 @@ TEST_F(Critical, PrinterGoneMidPrintNeedsCheckingAndTryEndsThePrintout) {
 TEST_F(Critical, PrinterFifoWithoutReaderIsNotReadyWhenPrintingStarts) {
   fifo_printer();
   EXPECT_EQ(run({"data.bin"}, {KEY_F3, 'T', KEY_ESC}), 0);
-  const auto prompt = std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("drive not ready")));
+  const auto prompt =
+      std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("drive not ready")));
   ASSERT_NE(prompt, rec_->rows.end());
   EXPECT_EQ(rec_->rows.back(),
             centred_row("No printer installed? Insufficient space on Hard Drive? Other? Esc Exits."));

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "app/shell.h"
-#include "platform/terminal/palette.h"
 #include "platform/terminal/keys.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/window.h"
 #include "tests/support/golden.h"

@@ -5,18 +5,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/open.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "app/open.h"
 #include "output/export.h"
 #include "platform/terminal/event.h"
-#include "platform/widgets/file_dialog.h"
 #include "platform/terminal/keys.h"
+#include "platform/widgets/file_dialog.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/selector.h"
 #include "view/display.h"
 #include "view/navigate.h"
-#include "tests/support/seams/selector.h"
 
 namespace bt::test {
 namespace fs = std::filesystem;

@@ -31,9 +31,7 @@ struct Print_env {
     make_windows();
     create_edit(&Editor, &Editor_win);
   }
-  ~Print_env() {
-    reset_program_state();
-  }
+  ~Print_env() { reset_program_state(); }
   Print_env(const Print_env&) = delete;
   Print_env& operator=(const Print_env&) = delete;
 

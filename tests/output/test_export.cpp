@@ -249,18 +249,53 @@ TEST_F(Export, F2InTheProgram) {
   };
   const std::string lng = std::string(70, 'n');
   const Case cases[] = {
-      {"a file named in another directory is saved into the current one", "data.bin", true, false,
-       {KEY_F2, KEY_ESC}, "data.bin has been saved as data.HEX" + Tail, "data.HEX", Fourteen},
-      {"a line the cursor left is written trimmed", "data.bin", false, false, {KEY_DOWN_PC, KEY_F2, KEY_ESC},
-       "data.bin has been saved as data.HEX" + Tail, "data.HEX", Line1.substr(0, 53) + "\r\n" + Line2 + "\r\n\x1a"},
-      {"without a file name the welcome document is saved as .HEX", "", false, false, {KEY_F2, KEY_ESC},
-       " has been saved as .HEX" + Tail, ".HEX", std::string("\r\n\x1a")},
-      {"a long name shows the message cut", lng + ".bin", false, false, {KEY_F2, KEY_ESC},
-       lng + ".bin has been saved as " + lng + ".HEX" + Tail, lng + ".HEX", Fourteen},
-      {"a failure shows the warning", "data.bin", false, true, {KEY_F2, KEY_ESC}, Not_saved, "data.HEX",
+      {"a file named in another directory is saved into the current one",
+       "data.bin",
+       true,
+       false,
+       {KEY_F2, KEY_ESC},
+       "data.bin has been saved as data.HEX" + Tail,
+       "data.HEX",
+       Fourteen},
+      {"a line the cursor left is written trimmed",
+       "data.bin",
+       false,
+       false,
+       {KEY_DOWN_PC, KEY_F2, KEY_ESC},
+       "data.bin has been saved as data.HEX" + Tail,
+       "data.HEX",
+       Line1.substr(0, 53) + "\r\n" + Line2 + "\r\n\x1a"},
+      {"without a file name the welcome document is saved as .HEX",
+       "",
+       false,
+       false,
+       {KEY_F2, KEY_ESC},
+       " has been saved as .HEX" + Tail,
+       ".HEX",
+       std::string("\r\n\x1a")},
+      {"a long name shows the message cut",
+       lng + ".bin",
+       false,
+       false,
+       {KEY_F2, KEY_ESC},
+       lng + ".bin has been saved as " + lng + ".HEX" + Tail,
+       lng + ".HEX",
+       Fourteen},
+      {"a failure shows the warning",
+       "data.bin",
+       false,
+       true,
+       {KEY_F2, KEY_ESC},
+       Not_saved,
+       "data.HEX",
        std::nullopt},
-      {"after a cancelled open the empty document is saved under the same name", "data.bin", false, false,
-       {KEY_F1, KEY_ESC, KEY_F2, KEY_ESC}, "data.bin has been saved as data.HEX" + Tail, "data.HEX",
+      {"after a cancelled open the empty document is saved under the same name",
+       "data.bin",
+       false,
+       false,
+       {KEY_F1, KEY_ESC, KEY_F2, KEY_ESC},
+       "data.bin has been saved as data.HEX" + Tail,
+       "data.HEX",
        std::string("\r\n\x1a")},
   };
   for (const Case& c : cases) {
@@ -270,14 +305,17 @@ TEST_F(Export, F2InTheProgram) {
     Cwd_guard in(here.path);
     const std::string named = c.file.empty() ? "" : c.elsewhere ? elsewhere.path + "/" + c.file : c.file;
     if (!named.empty()) write_bytes(named, "0123456789abcd");
-    if (c.hex_is_dir) ASSERT_EQ(::mkdir(c.out.c_str(), 0755), 0);
+    if (c.hex_is_dir) {
+      ASSERT_EQ(::mkdir(c.out.c_str(), 0755), 0);
+    }
     EXPECT_EQ(run(named.empty() ? std::vector<std::string>{} : std::vector<std::string>{named}, c.keys), 0);
     EXPECT_EQ(row_text(term_->last, 24), centred_row(c.message));
     if (c.bytes)
       EXPECT_EQ(read_bytes(c.out), *c.bytes);
     else
       EXPECT_EQ(names_in("."), (std::set<std::string>{c.file, c.out}));
-    EXPECT_EQ(names_in(elsewhere.path), c.elsewhere ? std::set<std::string>{c.file} : std::set<std::string>{});
+    EXPECT_EQ(names_in(elsewhere.path),
+              c.elsewhere ? std::set<std::string>{c.file} : std::set<std::string>{});
     // As if chosen in the file dialog: the print header and the dialog's name field show it too.
     EXPECT_EQ(Fullname, named);
     EXPECT_EQ(Filename, c.file);

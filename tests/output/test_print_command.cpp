@@ -118,9 +118,9 @@ TEST(Print_command, EscDuringAWaitGivesThePrintoutUp) {
 TEST(Print_command, PrinterThatCannotBeHad) {
   struct Case {
     const char* what;
-    bool port;             // LPT1 installed (at /dev/null or where printer_in names)
+    bool port;               // LPT1 installed (at /dev/null or where printer_in names)
     const char* printer_in;  // a directory under the test's own that LPT1 lies in, or null
-    bool read_only_dir;    // the spool file cannot be created in the current directory
+    bool read_only_dir;      // the spool file cannot be created in the current directory
   };
   const Case cases[] = {
       {"no installed port", false, nullptr, false},
@@ -132,7 +132,9 @@ TEST(Print_command, PrinterThatCannotBeHad) {
     Command_env env;
     const std::string target = c.printer_in ? env.dir.path + "/" + c.printer_in + "/printer" : "/dev/null";
     env.watch->targets = {c.port ? target : "", "", ""};
-    if (c.read_only_dir) ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
+    if (c.read_only_dir) {
+      ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
+    }
     {
       As_ordinary_user nobody;  // root would create the spool file all the same
       print_command();

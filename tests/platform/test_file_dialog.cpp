@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/terminal/event.h"
-#include "platform/widgets/file_dialog.h"
 #include "platform/files/files.h"
+#include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
+#include "platform/widgets/file_dialog.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"

@@ -10,15 +10,15 @@
 #include <cstring>
 #include <random>
 
-#include "platform/terminal/event.h"
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
-#include "tests/support/seams/ports.h"
 #include "platform/printing/spooler.h"
-#include "tests/support/seams/headless.h"
+#include "platform/terminal/event.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/headless.h"
+#include "tests/support/seams/ports.h"
 
 namespace bt::test {
 namespace {

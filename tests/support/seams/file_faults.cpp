@@ -15,7 +15,9 @@ class Faulty_file_system : public Posix_file_system {
   Dir_lister lister;
 
   int open(const std::string& path, int flags, mode_t mode) override {
-    return failed((flags & O_CREAT) ? Fop::create : Fop::open, path) ? -1 : Posix_file_system::open(path, flags, mode);
+    return failed((flags & O_CREAT) ? Fop::create : Fop::open, path)
+               ? -1
+               : Posix_file_system::open(path, flags, mode);
   }
   ssize_t read(int fd, void* buf, size_t n, const std::string& path) override {
     return failed(Fop::read, path) ? -1 : Posix_file_system::read(fd, buf, n, path);
@@ -62,9 +64,7 @@ Faulty_file_system Faulty;
 
 // Installs the failing file system while it has something to do. One that the program's reset
 // has taken out starts without the hooks it had.
-void arm() {
-  install_file_system(Faulty.fault || Faulty.lister ? &Faulty : nullptr);
-}
+void arm() { install_file_system(Faulty.fault || Faulty.lister ? &Faulty : nullptr); }
 
 void forget_if_uninstalled() {
   if (&file_system() != &Faulty) {

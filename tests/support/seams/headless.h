@@ -42,7 +42,8 @@ class Headless_terminal : public Terminal {
 
 // Installs a fresh virtual clock and a fresh headless terminal (t, when given: a test's own
 // kind of headless terminal); returns them for the test to drive. They live until the next call.
-Headless_terminal* install_headless(Virtual_clock** clock = nullptr, std::unique_ptr<Headless_terminal> t = nullptr);
+Headless_terminal* install_headless(Virtual_clock** clock = nullptr,
+                                    std::unique_ptr<Headless_terminal> t = nullptr);
 
 // Installs t as the terminal in use and keeps it until the next call; null puts the program's
 // own terminal back.

@@ -8,7 +8,8 @@ namespace bt {
 namespace {
 class Function_selector : public File_selector {
  public:
-  int select(const std::string& mask, std::string& path, std::string& filename, std::string& fullname) override {
+  int select(const std::string& mask, std::string& path, std::string& filename,
+             std::string& fullname) override {
     return f(mask, path, filename, fullname);
   }
   File_selector_fn f;
