@@ -27,6 +27,7 @@ constexpr int Nested_failure = 1;
 
 // True while a prompt and its answer run: the removal of the spool file that T and A ask for
 // may raise a device error of its own, which must fail plainly instead of prompting again.
+// Written by Prompt_scope only.
 bool In_prompt = false;
 
 struct Prompt_scope {
@@ -66,6 +67,8 @@ int read_answer(const std::string& prompt) {
 }
 
 }  // namespace
+
+void critical_reset() { In_prompt = false; }
 
 const char* error_text(unsigned code) {
   return Error_text[code < Error_text.size() ? code : General_failure];

@@ -40,5 +40,7 @@ int handler(unsigned devword, unsigned code);
 // Shows the prompt for the code and acts on one key: 1 for T, the character code of any other
 // key (0 for a key without one); on A the program ends with status 0.
 int error_route(unsigned code);
+// As at start-up: no prompt running.
+void critical_reset();
 
 }  // namespace bt

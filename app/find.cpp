@@ -23,7 +23,7 @@ constexpr const char* Wrapped_tail = ", after the end wrapped to the start.";
 constexpr size_t Chunk = 64 * 1024;
 
 // The last pattern confirmed, offered again by the next F7.
-std::string Last_pattern;
+std::string Last_pattern;  // written by find_command
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -132,5 +132,7 @@ void find_command(Editor_rec* editor, Window* win) {
   msg_line("Found at byte offset " + std::to_string(hit->offset) + " (0x" + upper_hex(hit->offset) + ")" +
            (hit->wrapped ? Wrapped_tail : "."));
 }
+
+void find_reset() { Last_pattern.clear(); }
 
 }  // namespace bt

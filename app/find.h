@@ -28,4 +28,7 @@ std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& 
 // and moves the cursor to the match, saying where it is, or says why nothing moved.
 void find_command(Editor_rec* editor, Window* win);
 
+// Forgets the previous entry, as at start-up.
+void find_reset();
+
 }  // namespace bt

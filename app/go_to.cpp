@@ -17,7 +17,7 @@ constexpr const char* Prompt = "Go to byte offset (decimal, or 0x hex): ";
 constexpr const char* Not_a_number = "Go to: a byte offset like 4096 or 0x1000";
 
 // The last offset confirmed, offered again by the next F5.
-std::string Last_offset;
+std::string Last_offset;  // written by go_to_command
 
 int digit_value(char c, int base) {
   int v = -1;
@@ -75,5 +75,7 @@ void go_to_command(Editor_rec* editor, Window* win) {
   goto_byte(editor, win, *offset);
   msg_line(Fkey_line);
 }
+
+void go_to_reset() { Last_offset.clear(); }
 
 }  // namespace bt

@@ -18,4 +18,7 @@ std::optional<uint64_t> parse_offset(const std::string& typed);
 // of the file's own bytes, or says why nothing moved.
 void go_to_command(Editor_rec* editor, Window* win);
 
+// Forgets the previous entry, as at start-up.
+void go_to_reset();
+
 }  // namespace bt

@@ -31,10 +31,13 @@ std::string with_name(const std::string& before, const std::string& name, const 
 
 bool Reported = false;
 
-// The viewer's title: the window points into it, so it lives as long as the window.
+// The viewer's title: the window points into it, so it lives as long as the window. Written by
+// set_title only.
 std::string Title;
 
 }  // namespace
+
+void open_reset() { Title.clear(); }
 
 int16_t load_file(Editor_rec* editor, const std::string& path) {
   editor->name = path;

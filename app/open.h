@@ -22,5 +22,7 @@ void set_title(Window* win, const std::string& name);
 // F1: 0 when the document could not be re-created, 1 otherwise (file chosen or dialog
 // cancelled).
 int16_t open_file(Window* win);
+// Forgets the viewer's title text, as at start-up.
+void open_reset();
 
 }  // namespace bt

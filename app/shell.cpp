@@ -14,6 +14,13 @@ Window Back_win;
 Window* Bkwnp = &Back_win;
 Window Editor_win;
 
+void shell_reset() {
+  Back_win = Window{};
+  Editor_win = Window{};
+  Bkwnp = &Back_win;
+  message_line_reset();
+}
+
 bool create_windows() {
   if (wn_create(0, 0, V_cols - 1, V_rows - 1, 0, 1, &Back_win) != 0) return false;
   Back_win.att = Back_win.bdr_att = Att_background;

@@ -23,5 +23,7 @@ bool create_windows();
 // the windows give back the screen, clock and video end (the terminal is given back), the
 // printout ends, the spool file goes, and screen memory is cleared.
 void take_down();
+// The windows as at start-up: neither created, the message line handed back.
+void shell_reset();
 
 }  // namespace bt

@@ -19,6 +19,7 @@
 #include "platform/terminal/event.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
+#include "platform/files/paths.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
@@ -43,9 +44,6 @@ constexpr const char* Not_saved_msg =
     "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
 constexpr int Clock_divisor = 13107;
 constexpr int Exit_bad_option = 2;
-
-// The name given on the command line, or the welcome title.
-std::string Name;
 
 // Ends the program from outside (SIGTERM, SIGHUP, SIGINT): the same take-down as ESC, then the
 // signal's default action, so that the parent sees how the program ended.
@@ -72,16 +70,17 @@ int zido9_main(int argc, char** argv) {
   }
   set_colour_choice(opts.colour);
 
-  Name = opts.has_file ? opts.file : Welcome;
+  // The name given on the command line, or the welcome title.
+  const std::string name = opts.has_file ? opts.file : Welcome;
   // A file named on the command line is saved, printed and offered in the file dialog under its
   // own name, as if it had been chosen in the dialog.
   if (opts.has_file) {
     Fullname = opts.file;
+    Filename = base_name(Fullname);
+    // The first F1 starts in the file's own directory.
     std::string base = Fullname;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     const size_t slash = base.find_last_of('/');
-    Filename = base.substr(slash + 1);
-    // The first F1 starts in the file's own directory.
     if (slash != std::string::npos) Path = slash == 0 ? "/" : base.substr(0, slash);
   }
 
@@ -107,7 +106,7 @@ int zido9_main(int argc, char** argv) {
   if (create_edit(&Editor, &Editor_win)) {
     // The welcome title is no file name: without one, nothing is opened.
     load_file(&Editor, opts.has_file ? opts.file : std::string());
-    set_title(&Editor_win, Name);
+    set_title(&Editor_win, name);
     wn_set(&Editor_win);
     display_editor(&Editor, &Editor_win);
 

@@ -23,7 +23,8 @@
 #include "platform/terminal/keys.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal.h"
-#include "tests/support/seams/headless.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/seams/screen.h"
 #include "platform/terminal/window.h"
 #include "view/display.h"
 #include "view/highlight.h"
@@ -43,24 +44,9 @@ std::string temp_file(const std::string& name, size_t n) {
     std::mt19937 rng(7);
     std::string data(n, '\0');
     for (char& c : data) c = static_cast<char>(rng() & 0xFF);
-    // A byte 26 at a line start would end the conversion early.
-    for (size_t i = 0; i < n; i += Bytes_per_line)
-      if (data[i] == 26) data[i] = 27;
-    std::ofstream(path, std::ios::binary) << data;
+    std::ofstream(path, std::ios::binary) << test::whole_for_conversion(data);
   }
   return path;
-}
-
-// The two windows as the program draws them at start-up, on the headless terminal with virtual
-// time (the warning wait of a cut file then takes no time).
-void setup_screen() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  install_headless();
-  create_windows();
-  Editor_win.title = "sample.bin";
-  wn_set(&Editor_win);
 }
 
 void load(const std::string& path) {
@@ -71,7 +57,7 @@ void load(const std::string& path) {
 }
 
 void BM_read_file(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   const std::string path =
       temp_file("f" + std::to_string(state.range(0)), static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
@@ -84,12 +70,12 @@ void BM_read_file(benchmark::State& state) {
 BENCHMARK(BM_read_file)->Arg(77987)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 
 void BM_redraw_text_rows(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   load(temp_file("f77987", 77987));
   display_editor(&Editor, &Editor_win);
   for (auto _ : state) {
     Editor.top_line = static_cast<int16_t>((Editor.top_line + 18) % (Editor.lines - 18));
-    display(&Editor, 8, &Editor_win);
+    display(&Editor, Redraw_rows, &Editor_win);
     benchmark::DoNotOptimize(Screen.cells.data());
   }
 }
@@ -97,7 +83,7 @@ BENCHMARK(BM_redraw_text_rows);
 
 // One key through the viewer from the top of the document, as the main loop hands it over.
 void key_bench(benchmark::State& state, int key) {
-  setup_screen();
+  headless_screen("sample.bin");
   load(temp_file("f77987", 77987));
   display_editor(&Editor, &Editor_win);
   for (auto _ : state) {
@@ -145,7 +131,7 @@ BENCHMARK(BM_find_no_match)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // input and output are the pty only while the benchmark runs, so the report still reaches the
 // real standard output.
 void BM_present_changed_frame(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   load(temp_file("f77987", 77987));
   display_editor(&Editor, &Editor_win);
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files/files.h"
-
 namespace bt {
+
+int16_t Trunc = 0;
 
 namespace {
 
@@ -40,7 +40,12 @@ void itoh(int16_t value, char* out) {
   out[2] = '\0';
 }
 
-int16_t read_file(Editor_rec* editor) {
+void convert_reset() {
+  Trunc = 0;
+  Last_read = Read_outcome{};
+}
+
+int16_t read_file(Editor_rec* editor, size_t read_size) {
   int16_t result = 1;
   Trunc = 0;
   editor->lines = editor->line = editor->col = 0;
@@ -50,7 +55,7 @@ int16_t read_file(Editor_rec* editor) {
   if (editor->text.size() < static_cast<size_t>(Text_entries)) return result;  // no line store
 
   Last_read = Read_outcome{};
-  Byte_reader in;
+  Byte_reader in(read_size);
   const bool named = !editor->name.empty();
   const bool opened = named && in.open(editor->name);
   if (named && !opened) Last_read.open_error = errno != 0 ? errno : EIO;
@@ -76,13 +81,13 @@ int16_t read_file(Editor_rec* editor) {
         const auto v = static_cast<size_t>(c < 0 ? 0 : c);
         if (c >= 0) editor->data.push_back(static_cast<uint8_t>(c));
         // Four bytes at a time: the fourth is overwritten by the next entry or by the blanks.
-        std::memcpy(t + 3 * k, Tables.hex[v].data(), 4);
-        t[40 + k] = Tables.chr[v];
+        std::memcpy(t + Entry_cols * k, Tables.hex[v].data(), 4);
+        t[Char_col + k] = Tables.chr[v];
         c = in.getc();
       }
-      t[38] = t[39] = ' ';
+      t[Gap_col] = t[Gap_col + 1] = ' ';
       editor->bytes += Bytes_per_line;
-      if (c != -1 && c != Ctrl_z) t[53] = t[54] = ' ';
+      if (c != -1 && c != Ctrl_z) t[Tail_col] = t[Tail_col + 1] = ' ';
       editor->text[static_cast<size_t>(stored++)] = std::move(block);
     }
     in.close();

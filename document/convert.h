@@ -1,14 +1,19 @@
 // File-to-hex conversion: every 13 bytes of a file become one hex line.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "document/editor.h"
+#include "document/line_layout.h"
+#include "platform/files/files.h"
 
 namespace bt {
 
-constexpr int Bytes_per_line = 13;
 // The value itoh takes for the end of the file.
 constexpr int16_t End_of_file = -1;
+
+// 1 when the last conversion cut the file; written only by read_file.
+extern int16_t Trunc;
 
 // How the reading of the last conversion went, for the caller's report to the user.
 struct Read_outcome {
@@ -19,11 +24,13 @@ struct Read_outcome {
 // Written only by read_file.
 extern Read_outcome Last_read;
 
-// Converts the file named by editor->name. 1 when it ended at its end or at a byte 26,
+// Converts the file named by editor->name, reading it read_size bytes at a time. 1 when it ended at its end or at a byte 26,
 // 0 when it was cut because it did not fit (Trunc is then 1): the caller tells the user.
 // An empty name names no file: the empty document, without an attempt to open anything.
-int16_t read_file(Editor_rec* editor);
+int16_t read_file(Editor_rec* editor, size_t read_size = Byte_reader::Default_buffer_size);
 // Two upper-case hex digits and a NUL into out; the end-of-file value gives "00".
 void itoh(int16_t value, char* out);
+// Forgets the last conversion's cut, as at start-up.
+void convert_reset();
 
 }  // namespace bt

@@ -44,7 +44,6 @@ Editor_rec Editor;
 std::string Path;
 std::string Filename;
 std::string Fullname;
-int16_t Trunc = 0;
 int Doc_alloc_fail_after = -1;
 
 void* Hex_line::operator new(size_t size) {
@@ -115,7 +114,7 @@ int16_t create_edit(Editor_rec* editor, const Window* win) {
   editor->top_line = 0;
   editor->width = static_cast<int16_t>(editor->max_col - editor->min_col + 1);
   editor->status_att = Att_message;
-  editor->redraw = 8;
+  editor->redraw = Redraw_rows;
   editor->tab_size = 2;
   return 1;
 }
@@ -142,6 +141,15 @@ size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) 
   const size_t k = static_cast<size_t>(std::min<uint64_t>(n, editor->data.size() - off));
   std::memcpy(out, editor->data.data() + off, k);
   return k;
+}
+
+void editor_reset() {
+  destroy_edit(&Editor);
+  Editor = Editor_rec{};
+  Path.clear();
+  Filename.clear();
+  Fullname.clear();
+  Doc_alloc_fail_after = -1;
 }
 
 bool doc_loaded(const Editor_rec* editor) {

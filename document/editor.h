@@ -10,9 +10,11 @@
 
 namespace bt {
 
-constexpr int Line_size = 58;       // bytes of one zero-filled hex line block
-constexpr int Max_lines = 5999;     // lines a document holds at most
-constexpr int Text_entries = 6004;  // entries of the line-pointer array
+constexpr int Line_size = 58;    // bytes of one zero-filled hex line block
+constexpr int Max_lines = 5999;  // lines a document holds at most
+// Entries of the line-pointer array. The record keeps the array's size as the program always
+// had it; the conversion stops at Max_lines, so the last five entries are never used.
+constexpr int Text_entries = 6004;
 
 // One zero-filled hex line block. Blocks are carved from slabs of many, so that a full document
 // costs its 58 bytes a line rather than the heap's rounding and bookkeeping (80 bytes a block).
@@ -20,6 +22,10 @@ struct Hex_line : std::array<char, Line_size> {
   static void* operator new(size_t size);
   static void operator delete(void* p) noexcept;
 };
+
+// Editor_rec::redraw and the mode of display(): the text rows are drawn again. Any other value
+// leaves them as they stand.
+constexpr int16_t Redraw_rows = 8;
 
 struct Editor_rec {
   int16_t line = 0;
@@ -45,12 +51,11 @@ struct Editor_rec {
 
 // The one document. Written by create_edit, read_file, the viewer and the open command.
 extern Editor_rec Editor;
-// What the file selector returned (set at start-up for a file named on the command line).
+// What the file selector returned; written by the open command, and by the start-up for a file
+// named on the command line.
 extern std::string Path;
 extern std::string Filename;
 extern std::string Fullname;
-// 1 when the last conversion cut the file; written only by read_file.
-extern int16_t Trunc;
 
 int16_t create_edit(Editor_rec* editor, const Window* win);
 void destroy_edit(Editor_rec* editor);
@@ -76,5 +81,8 @@ size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n);
 
 // True when the record holds a loaded document that the viewer, export and printout may read.
 bool doc_loaded(const Editor_rec* editor);
+
+// Gives the document up and forgets the file selector's names, as at start-up.
+void editor_reset();
 
 }  // namespace bt

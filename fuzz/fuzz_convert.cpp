@@ -50,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   destroy_edit(&Editor);
   if (!create_edit(&Editor, &Editor_win)) fuzz::fail("no document");
+  // A cursor left elsewhere, so that the check below sees the conversion put it at the start.
+  Editor.line = 3;
+  Editor.col = 7;
   Editor.name = path;
   const int16_t result = read_file(&Editor);
 

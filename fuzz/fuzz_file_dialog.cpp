@@ -14,6 +14,7 @@
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal.h"
 #include "tests/support/seams/headless.h"
+#include "tests/support/seams/file_faults.h"
 
 using namespace bt;
 
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out.clear();
       return true;
     }
-    return fs_list_dir(dir, out);
+    return system_list_dir(dir, out);
   });
 
   FuzzedDataProvider in(data, size);

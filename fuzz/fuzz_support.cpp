@@ -8,22 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/shell.h"
-#include "platform/terminal/process.h"
-#include "tests/support/seams/headless.h"
-#include "platform/terminal/window.h"
+#include "tests/support/seams/screen.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::fuzz {
 
 void setup_screen() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  install_headless();
+  headless_screen("fuzz");
   set_exit_throws(true);
-  create_windows();
-  Editor_win.title = "fuzz";
-  wn_set(&Editor_win);
 }
 
 const std::string& scratch_dir() {

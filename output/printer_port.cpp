@@ -11,6 +11,8 @@ namespace bt {
 
 int Print_stat = 0;
 
+void printer_port_reset() { Print_stat = 0; }
+
 int printer_type(const uint16_t* word) { return *word != 0 ? 1 : 0; }
 
 int printer_error(int mask, int port) { return (port_status(port) & mask & 0xFF) != 0 ? 1 : 0; }

@@ -5,7 +5,7 @@
 
 namespace bt {
 
-// 1 once the spooler has been opened; never set back to 0.
+// 1 once the spooler has been opened; written by ready_printer only, never set back to 0.
 extern int Print_stat;
 
 constexpr int32_t Print_queue_size = 65536;
@@ -19,5 +19,7 @@ int printer_error(int mask, int port);
 // *error is 0, opens the spooler on it. Sets *error to 1 when there is no port or the spooler
 // cannot be opened; never clears it. Returns the port number (0 for LPT1).
 int ready_printer(int* error);
+// The printer as at start-up: the spooler never opened (Print_stat 0).
+void printer_port_reset();
 
 }  // namespace bt

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/convert.h"
+#include "document/line_layout.h"
 #include "view/highlight.h"
 
 namespace bt {
 
-std::array<char, 192> Edit_st{};
+std::array<char, Edit_st_size> Edit_st{};
 
 namespace {
-constexpr int Compose_cols = 54;  // visual columns composed of a line
 constexpr const char* Status_fmt = "%5d lines   Line:%-5d Col:%-5d char:%-5d%7d bytes";
 constexpr const char* Status_cut_fmt = "%5s lines   Line:%-5d Col:%-5d char:%-5d%7s bytes";
 constexpr const char* Unknown_count = "?  ";
@@ -26,8 +27,8 @@ int tab_width(int v, int tab_size) {
 void make_edit_st(const char* text, char* out, int16_t tab_size) {
   int v = 0;
   size_t o = 0;
-  constexpr size_t Room = 192 - 1;
-  for (const char* p = text; *p != '\0' && v < Compose_cols; ++p) {
+  constexpr size_t Room = Edit_st_size - 1;
+  for (const char* p = text; *p != '\0' && v < View_cols; ++p) {
     if (*p == '\t') {
       const int n = tab_width(v, tab_size);
       for (int i = 0; i < n && o < Room; ++i) out[o++] = ' ';
@@ -50,7 +51,7 @@ int16_t editor_xpos(Editor_rec* editor) {
 }
 
 void display(Editor_rec* editor, int16_t mode, Window* win) {
-  if (mode != 8) return;
+  if (mode != Redraw_rows) return;
   const int rows = editor->max_row - editor->min_row;
   int i = 0;
   for (; i < rows && editor->top_line + i < editor->lines; ++i) {
@@ -83,10 +84,10 @@ void display_editor(Editor_rec* editor, Window* win) {
   const int x = editor_xpos(editor);
   const int c = x - editor->left_col;
   if (Trunc == 0)
-    wn_printf(win, Status_fmt, editor->lines, editor->line + 1, x + 1, x / 3 + 1,
+    wn_printf(win, Status_fmt, editor->lines, editor->line + 1, x + 1, byte_at_col(x) + 1,
               static_cast<int>(editor->bytes));
   else
-    wn_printf(win, Status_cut_fmt, Unknown_count, editor->line + 1, x + 1, x / 3 + 1, Unknown_count);
+    wn_printf(win, Status_cut_fmt, Unknown_count, editor->line + 1, x + 1, byte_at_col(x) + 1, Unknown_count);
   wn_cleol(win);
   win->att = pushed ? static_cast<uint8_t>(Stack[static_cast<size_t>(--Stack_ptr)] & 0xFF) : own_att;
 

@@ -8,8 +8,10 @@
 
 namespace bt {
 
-// The visual form of one line while it is drawn (tabs expanded, NUL-terminated).
-extern std::array<char, 192> Edit_st;
+// The visual form of one line while it is drawn (tabs expanded, NUL-terminated). Written by
+// display only and filled anew for every line, so it holds nothing between calls.
+constexpr size_t Edit_st_size = 192;
+extern std::array<char, Edit_st_size> Edit_st;
 
 void display_editor(Editor_rec* editor, Window* win);
 void display(Editor_rec* editor, int16_t mode, Window* win);

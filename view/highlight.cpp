@@ -1,6 +1,7 @@
 // The mark on the character of the byte under the cursor, written straight to the screen.
 #include "view/highlight.h"
 
+#include "document/line_layout.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/window.h"
 #include "view/display.h"
@@ -11,6 +12,12 @@ int16_t Hl_x = 0;
 int16_t Hl_y = 0;
 uint8_t Hl_ch = 0;
 int16_t Hl_first = 1;
+
+void highlight_reset() {
+  Hl_x = Hl_y = 0;
+  Hl_ch = 0;
+  Hl_first = 1;
+}
 
 void highlight(Editor_rec* editor, Window* w) {
   if (Hl_first == 0) {
@@ -24,7 +31,7 @@ void highlight(Editor_rec* editor, Window* w) {
   Hl_first = 0;
   const int c = editor_xpos(editor) - editor->left_col;
   Hl_y = static_cast<int16_t>(editor->line - editor->top_line + 1);
-  Hl_x = static_cast<int16_t>(Hl_char_offset + c / 3);
+  Hl_x = static_cast<int16_t>(Char_col + byte_at_col(c));
   Hl_ch = Hl_x >= 0 && Hl_x < Line_size ? static_cast<uint8_t>(line_text(editor, editor->line)[Hl_x]) : 0;
   w->csr_x = Hl_x;
   w->csr_y = Hl_y;

@@ -10,8 +10,8 @@ namespace bt {
 
 constexpr uint8_t Hl_att = Att_highlight;
 constexpr uint8_t Hl_restore = Att_viewer;  // the viewer window's text attribute
-constexpr int Hl_char_offset = 40;    // window column of a line's character part
 
+// The cell marked last and the character it showed; written by highlight only.
 extern int16_t Hl_x;
 extern int16_t Hl_y;
 extern uint8_t Hl_ch;
@@ -19,5 +19,7 @@ extern int16_t Hl_first;
 
 // Marks the character of the byte under the cursor in win, putting back the one marked before.
 void highlight(Editor_rec* editor, Window* win);
+// Forgets the cell marked last, as at start-up: the next highlight puts nothing back.
+void highlight_reset();
 
 }  // namespace bt

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/convert.h"
+#include "document/line_layout.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
 #include "view/display.h"
@@ -13,9 +13,6 @@
 namespace bt {
 
 namespace {
-constexpr int16_t Last_hex_col = 37;  // the second digit of the 13th byte
-constexpr int Cols_per_byte = 3;      // two digits and a comma
-constexpr int Walk_cols = 54;
 
 int16_t rows_of(const Editor_rec* e) { return static_cast<int16_t>(e->max_row - e->min_row); }
 
@@ -41,7 +38,7 @@ int16_t vis_to_phys(int16_t vcol, Editor_rec* editor) {
   if (vcol == 0) return editor->left_col;
   const char* t = line_text(editor, editor->line);
   int v = 0, count = 0;
-  for (const char* p = t; *p != '\0' && v < Walk_cols; ++p) {
+  for (const char* p = t; *p != '\0' && v < View_cols; ++p) {
     v += char_width(*p, v, editor->tab_size);
     ++count;
     if (v >= target) return static_cast<int16_t>(count);
@@ -59,7 +56,7 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
         --editor->line;
         if (editor->top_line > editor->line) {
           --editor->top_line;
-          result = 8;
+          result = Redraw_rows;
         }
       }
       break;
@@ -70,11 +67,11 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
       } else {
         editor->line = editor->top_line = 0;
       }
-      result = 8;
+      result = Redraw_rows;
       break;
     case KEY_CTRL_PGUP:
       editor->line = editor->top_line = 0;
-      result = 8;
+      result = Redraw_rows;
       break;
     default: break;
   }
@@ -90,7 +87,7 @@ int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
   auto to_end = [&] {
     editor->top_line = static_cast<int16_t>(n >= rows ? n - rows : 0);
     editor->line = static_cast<int16_t>(n - 1);
-    result = 8;
+    result = Redraw_rows;
   };
   switch (key) {
     case KEY_DOWN_PC:
@@ -99,14 +96,14 @@ int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
       } else if (editor->top_line + rows < n) {
         ++editor->line;
         ++editor->top_line;
-        result = 8;
+        result = Redraw_rows;
       }
       break;
     case KEY_PGDN:
       if (editor->top_line + 2 * rows < n) {
         editor->top_line = static_cast<int16_t>(editor->top_line + rows);
         editor->line = static_cast<int16_t>(editor->line + rows);
-        result = 8;
+        result = Redraw_rows;
       } else {
         to_end();
       }
@@ -131,10 +128,10 @@ void check_cstart(Editor_rec* editor) {
   const int x = editor_xpos(editor);
   if (x - editor->left_col > w) {
     editor->left_col = static_cast<int16_t>(x - w);
-    editor->redraw = 8;
+    editor->redraw = Redraw_rows;
   } else if (editor->left_col > x) {
     editor->left_col = static_cast<int16_t>(x);
-    editor->redraw = 8;
+    editor->redraw = Redraw_rows;
   }
 }
 
@@ -180,7 +177,7 @@ void goto_byte(Editor_rec* editor, Window* win, uint64_t offset) {
     editor->redraw = 8;
   }
   editor->line = target;
-  editor->col = static_cast<int16_t>(offset % Bytes_per_line * Cols_per_byte);
+  editor->col = static_cast<int16_t>(offset % Bytes_per_line * Entry_cols);
   check_cstart(editor);
   display_editor(editor, win);
 }

@@ -1,9 +1,7 @@
 // File services with the critical-error hook.
 #include "platform/files/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +15,11 @@
 namespace bt {
 
 namespace {
-Crit_handler Handler = nullptr;
-Fault_fn Fault;
-
-int injected(Fop op, const std::string& path) { return Fault ? Fault(op, path) : 0; }
+Crit_handler Handler = nullptr;  // written by set_crit_handler (the start-up)
 
 bool is_device_path(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 &&
-         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISBLK(st.st_mode));
+  const Path_kind k = path_kind(path);
+  return k == Path_kind::char_device || k == Path_kind::fifo || k == Path_kind::block_device;
 }
 
 bool fail(int err, Fop op, Fkind kind) {
@@ -64,7 +58,6 @@ int device_error_code(int err, Fop op, Fkind kind) {
 }
 
 void set_crit_handler(Crit_handler h) { Handler = h; }
-void set_fault(Fault_fn f) { Fault = std::move(f); }
 
 void report_failure(int err, Fop op, Fkind kind) {
   const int code = device_error_code(err, op, kind);
@@ -94,19 +87,17 @@ bool File::open(const std::string& path, int flags, mode_t mode, Fkind kind) {
   path_ = path;
   kind_ = (kind == Fkind::file && is_device_path(path)) ? Fkind::device : kind;
   const Fop op = (flags & O_CREAT) ? Fop::create : Fop::open;
-  if (const int err = injected(op, path)) return fail(err, op, kind_);
   do {
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    fd_ = file_system().open(path, flags | O_CLOEXEC, mode);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return fail(errno, op, kind_);
   return true;
 }
 
 ssize_t File::read(void* buf, size_t n) {
-  if (const int err = injected(Fop::read, path_)) return fail(err, Fop::read, kind_), -1;
   ssize_t r;
   do {
-    r = ::read(fd_, buf, n);
+    r = file_system().read(fd_, buf, n, path_);
   } while (r < 0 && errno == EINTR);
   if (r < 0) fail(errno, Fop::read, kind_);
   return r;
@@ -115,8 +106,7 @@ ssize_t File::read(void* buf, size_t n) {
 bool File::write_all(const void* buf, size_t n) {
   const auto* p = static_cast<const uint8_t*>(buf);
   while (n > 0) {
-    if (const int err = injected(Fop::write, path_)) return fail(err, Fop::write, kind_);
-    const ssize_t w = ::write(fd_, p, n);
+    const ssize_t w = file_system().write(fd_, p, n, path_);
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return fail(errno, Fop::write, kind_);
     if (w == 0) return fail(EIO, Fop::write, kind_);
@@ -127,20 +117,18 @@ bool File::write_all(const void* buf, size_t n) {
 }
 
 ssize_t File::write_some(const void* buf, size_t n) {
-  if (const int err = injected(Fop::write, path_)) return fail(err, Fop::write, kind_), -1;
   ssize_t w;
   do {
-    w = ::write(fd_, buf, n);
+    w = file_system().write(fd_, buf, n, path_);
   } while (w < 0 && errno == EINTR);
   if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fail(errno, Fop::write, kind_);
   return w;
 }
 
 bool File::sync() {
-  if (const int err = injected(Fop::flush, path_)) return fail(err, Fop::flush, kind_);
   int r;
   do {
-    r = ::fsync(fd_);
+    r = file_system().fsync(fd_, path_);
   } while (r != 0 && errno == EINTR);
   // A file system or device without the means to flush has nothing held back to lose.
   if (r != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) return fail(errno, Fop::flush, kind_);
@@ -148,7 +136,6 @@ bool File::sync() {
 }
 
 bool File::chmod(mode_t mode) {
-  if (const int err = injected(Fop::write, path_)) return fail(err, Fop::write, kind_);
   if (::fchmod(fd_, mode) != 0) return fail(errno, Fop::write, kind_);
   return true;
 }
@@ -157,15 +144,9 @@ bool File::close() {
   if (fd_ < 0) return true;
   const int fd = fd_;
   fd_ = -1;
-  if (const int err = injected(Fop::close, path_)) {
-    ::close(fd);
-    return fail(err, Fop::close, kind_);
-  }
-  if (::close(fd) != 0 && errno != EINTR) return fail(errno, Fop::close, kind_);
+  if (file_system().close(fd, path_) != 0 && errno != EINTR) return fail(errno, Fop::close, kind_);
   return true;
 }
-
-size_t Byte_reader::Buffer_size = 16384;
 
 bool Byte_reader::open(const std::string& path) {
   pos_ = len_ = 0;
@@ -185,7 +166,7 @@ bool Byte_reader::open(const std::string& path) {
     errno = refused;
     return false;
   }
-  buf_.assign(Buffer_size == 0 ? 1 : Buffer_size, 0);
+  buf_.assign(buffer_size_, 0);
   return true;
 }
 
@@ -216,12 +197,12 @@ bool Byte_reader::close() {
 }
 
 bool fs_remove(const std::string& path) {
-  if (const int err = injected(Fop::remove, path)) return fail(err, Fop::remove, Fkind::file);
-  if (::unlink(path.c_str()) != 0) return fail(errno, Fop::remove, Fkind::file);
+  if (file_system().unlink(path) != 0) return fail(errno, Fop::remove, Fkind::file);
   return true;
 }
 
 namespace {
+// Written by fs_unfinished, fs_remove_unfinished and files_reset.
 std::vector<std::string>& unfinished() {
   static std::vector<std::string> names;
   static const bool registered = [] {
@@ -241,6 +222,12 @@ void fs_remove_unfinished() {
   names.clear();
 }
 
+void files_reset() {
+  Handler = nullptr;
+  unfinished().clear();
+  install_file_system(nullptr);
+}
+
 void fs_unfinished(const std::string& path, bool on) {
   auto& names = unfinished();
   std::erase(names, path);
@@ -248,14 +235,13 @@ void fs_unfinished(const std::string& path, bool on) {
 }
 
 bool fs_rename(const std::string& from, const std::string& to) {
-  if (const int err = injected(Fop::rename, to)) return fail(err, Fop::rename, Fkind::file);
-  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, Fop::rename, Fkind::file);
+  if (file_system().rename(from, to) != 0) return fail(errno, Fop::rename, Fkind::file);
   return true;
 }
 
 bool fs_mode(const std::string& path, mode_t& mode) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (file_system().stat(path, st) != 0) return false;
   mode = st.st_mode & 07777;
   return true;
 }
@@ -272,9 +258,8 @@ bool in_group(gid_t gid) {
 }  // namespace
 
 bool fs_write_refused(const std::string& path) {
-  if (const int err = injected(Fop::stat, path)) return fail(err, Fop::stat, Fkind::file), true;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (file_system().stat(path, st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
     fail(errno, Fop::stat, Fkind::file);
     return true;
@@ -292,28 +277,7 @@ bool fs_write_refused(const std::string& path) {
 
 bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out) {
   out.clear();
-  if (const int err = injected(Fop::list, path)) return fail(err, Fop::list, Fkind::file);
-  // Closed on every path, also when memory runs out while the entries are added.
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(path.empty() ? "." : path.c_str()), ::closedir);
-  if (!d) return fail(errno, Fop::list, Fkind::file);
-  errno = 0;
-  while (dirent* e = ::readdir(d.get())) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    Dir_entry de{name, false};
-    if (e->d_type == DT_DIR) {
-      de.is_dir = true;
-    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      struct stat st {};
-      const std::string full = (path.empty() ? "." : path) + "/" + name;
-      de.is_dir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    out.push_back(std::move(de));
-    errno = 0;
-  }
-  const int err = errno;
-  d.reset();
-  if (err != 0) return fail(err, Fop::list, Fkind::file);
+  if (file_system().list_dir(path, out) != 0) return fail(errno, Fop::list, Fkind::file);
   return true;
 }
 

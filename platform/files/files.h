@@ -5,9 +5,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/files/file_system.h"
 
 namespace bt {
 
@@ -43,11 +44,6 @@ int device_error_code(int err, Fop op, Fkind kind);
 // device or printer, clear for a file.
 using Crit_handler = int (*)(unsigned devword, unsigned code);
 void set_crit_handler(Crit_handler h);
-
-// Test seam: called before every operation with its kind and path; a nonzero result is the errno
-// with which the operation then fails (as if the system had reported it).
-using Fault_fn = std::function<int(Fop op, const std::string& path)>;
-void set_fault(Fault_fn f);
 
 // Classifies a failure that already happened: for a device error calls the handler. Restores
 // errno to err afterwards, so that the caller's ordinary failure handling sees it.
@@ -94,8 +90,9 @@ class File {
 // A buffered byte reader over a File, for the conversion.
 class Byte_reader {
  public:
-  // Tests shrink this so that small files cross buffer boundaries.
-  static size_t Buffer_size;
+  static constexpr size_t Default_buffer_size = 16384;
+  // buffer_size bytes are read at a time (at least 1).
+  explicit Byte_reader(size_t buffer_size = Default_buffer_size) : buffer_size_(buffer_size ? buffer_size : 1) {}
   // Opens for reading without blocking, also on a FIFO that has no writer. A terminal (the
   // user's keys are no file) is refused with ENOTTY, a directory with EISDIR; errno says why.
   bool open(const std::string& path);
@@ -111,6 +108,7 @@ class Byte_reader {
 
  private:
   int refill();
+  size_t buffer_size_;
   File f_;
   std::vector<uint8_t> buf_;
   size_t pos_ = 0, len_ = 0;
@@ -130,6 +128,9 @@ bool fs_remove(const std::string& path);
 void fs_unfinished(const std::string& path, bool on);
 // Removes the files still marked unfinished now (the program is being taken down).
 void fs_remove_unfinished();
+// Puts the file services as they are at start-up: no handler, nothing marked unfinished, the
+// system's own file system in use.
+void files_reset();
 // rename(2): replaces an existing file of the new name in one step.
 bool fs_rename(const std::string& from, const std::string& to);
 // True when a file of that name exists and its mode gives the user no write bit (a read-only
@@ -140,10 +141,6 @@ bool fs_write_refused(const std::string& path);
 // The permission bits of an existing file; false when there is none (or it cannot be looked at).
 bool fs_mode(const std::string& path, mode_t& mode);
 
-struct Dir_entry {
-  std::string name;
-  bool is_dir = false;
-};
 // Lists a directory (without "." and ".."); false when it cannot be read (failure classified).
 bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out);
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,18 +16,15 @@ namespace bt {
 
 namespace {
 
-std::unique_ptr<Port_source> Source;
+System_ports Machine;
+Port_source* Source = &Machine;  // written by install_port_source
+// Written by scan_ports. The port table as the BIOS kept it; the values are the ports' usual I/O
+// base addresses.
 Port_targets Targets;
-// The port table as the BIOS kept it; the values are the ports' usual I/O base addresses.
 std::array<uint16_t, Port_count> Words{};
 constexpr std::array<uint16_t, Port_count> Io_base{0x378, 0x278, 0x3BC};
 
-bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-bool is_char_device(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-}
+bool is_char_device(const std::string& path) { return path_kind(path) == Path_kind::char_device; }
 
 }  // namespace
 
@@ -75,7 +71,7 @@ Port_targets System_ports::find() {
 int lp_status_byte(int raw) { return (raw & 0xF8) ^ 0x48; }
 
 int System_ports::status(const std::string& target) {
-  if (starts_with(target, Queue_prefix)) {
+  if (target.starts_with(Queue_prefix)) {
     const int st = cups_queue_status(target.substr(std::char_traits<char>::length(Queue_prefix)));
     return st < 0 ? Lp_io_error : st;  // a service that does not answer is a printer off-line
   }
@@ -93,12 +89,15 @@ int System_ports::status(const std::string& target) {
   return Lp_ready;  // a character device that is no printer port takes output as it comes
 }
 
-Port_source& port_source() {
-  if (!Source) Source = std::make_unique<System_ports>();
-  return *Source;
-}
+Port_source& port_source() { return *Source; }
 
-void set_port_source(std::unique_ptr<Port_source> s) { Source = std::move(s); }
+void install_port_source(Port_source* s) { Source = s ? s : &Machine; }
+
+void ports_reset() {
+  Source = &Machine;
+  Targets = {};
+  Words = {};
+}
 
 const uint16_t* scan_ports() {
   Targets = port_source().find();

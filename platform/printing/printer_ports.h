@@ -4,7 +4,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace bt {
@@ -43,8 +42,13 @@ class System_ports : public Port_source {
   int status(const std::string& target) override;
 };
 
+// The ports in use: the machine's own unless another source is installed.
 Port_source& port_source();
-void set_port_source(std::unique_ptr<Port_source> s);
+// The seam: makes s the source of the ports; null puts the machine's own back. The caller keeps s
+// alive while it is installed.
+void install_port_source(Port_source* s);
+// Puts the ports as they are at start-up: none found yet, the machine's own source in use.
+void ports_reset();
 
 // Looks the ports up again and returns the port table: one word per port, nonzero when
 // installed. The table and the targets stay as found until the next scan.

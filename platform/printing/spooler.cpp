@@ -40,11 +40,12 @@ namespace {
 // Appended bytes are written to the spool file once this many have collected.
 constexpr size_t Flush_size = 4096;
 
-// Open records, in the order they were opened.
+// Open records, in the order they were opened; written by init_printer and end_printer.
 std::vector<Print_rec*> Open_records;
 
 // A record ended while one of its operations reported a failure (the critical-error prompt may
 // end the printout from inside it) is closed at once but freed only when that operation is back.
+// Written by Busy_scope, end_printer and spooler_reset.
 int Busy = 0;
 std::vector<std::unique_ptr<Spool_state>> Ended;
 
@@ -56,8 +57,6 @@ struct Busy_scope {
   Busy_scope(const Busy_scope&) = delete;
   Busy_scope& operator=(const Busy_scope&) = delete;
 };
-
-bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 void flush_tail(Spool_state& st) {
   while (!st.spool_failed && !st.tail.empty()) {
@@ -136,12 +135,12 @@ int append(Print_rec* p, const char* s, size_t n) {
 }
 
 bool open_device(Spool_state& st) {
-  if (starts_with(st.target, Queue_prefix)) {
+  if (st.target.starts_with(Queue_prefix)) {
     st.job = std::make_unique<Cups_job>();
     return st.job->start(st.target.substr(std::char_traits<char>::length(Queue_prefix)), "bytaram printout");
   }
   // A file named as a printer is created; a device path never is.
-  const int create = starts_with(st.target, "/dev/") ? 0 : O_CREAT;
+  const int create = st.target.starts_with("/dev/") ? 0 : O_CREAT;
   if (!st.dev.open(st.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | create, 0666, Fkind::printer))
     return false;
   // A serial line or terminal must pass the bytes as they are, CR LF and form feeds included.
@@ -219,6 +218,12 @@ void end_printer(Print_rec* p) {
   st->spool_out.close();
   st->spool_in.close();
   if (Busy > 0) Ended.push_back(std::move(st));
+}
+
+void spooler_reset() {
+  while (!Open_records.empty()) end_printer(Open_records.back());
+  Ended.clear();
+  Busy = 0;
 }
 
 int spooler_device_fd(const std::string& target) {

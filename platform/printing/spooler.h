@@ -14,7 +14,7 @@ struct Print_rec {
   std::unique_ptr<Spool_state> st;  // null while the record is closed
 };
 
-// The program's one spooler record.
+// The program's one spooler record; opened by init_printer, closed by end_printer.
 extern Print_rec Print;
 
 // Bytes passed to the printer per idle call at most.
@@ -38,5 +38,8 @@ void end_printer(Print_rec* p);
 // The descriptor of the printer device an open record prints to, or -1; the status request
 // asks the device through it.
 int spooler_device_fd(const std::string& target);
+
+// Ends every open record and frees what ended records still hold, as at start-up.
+void spooler_reset();
 
 }  // namespace bt

@@ -1,4 +1,4 @@
-// Real and virtual time, the kit clock, tone and delay.
+// The system's time, the kit clock, tone and delay.
 #include "platform/terminal/clock.h"
 
 #include <algorithm>
@@ -26,17 +26,19 @@ class Real_clock : public Clock {
   }
 };
 
-std::unique_ptr<Clock>& clock_slot() {
-  static std::unique_ptr<Clock> c = std::make_unique<Real_clock>();
-  return c;
-}
-
-int Divisor = 0;
+Real_clock System_clock;
+Clock* In_use = &System_clock;  // written by install_clock
+int Divisor = 0;                // written by init_clock and end_clock
 
 }  // namespace
 
-Clock& clk() { return *clock_slot(); }
-void set_clock(std::unique_ptr<Clock> c) { clock_slot() = std::move(c); }
+Clock& clk() { return *In_use; }
+void install_clock(Clock* c) { In_use = c ? c : &System_clock; }
+
+void clock_reset() {
+  Divisor = 0;
+  In_use = &System_clock;
+}
 
 void init_clock(int divisor) { Divisor = divisor > 0 ? divisor : 65536; }
 

@@ -2,7 +2,6 @@
 // the speaker tone and the millisecond delay.
 #pragma once
 #include <cstdint>
-#include <memory>
 
 namespace bt {
 
@@ -13,8 +12,11 @@ class Clock {
   virtual void sleep_ms(int ms) = 0;
 };
 
+// The clock in use: the monotonic clock of the system unless another is installed.
 Clock& clk();
-void set_clock(std::unique_ptr<Clock> c);
+// The seam: makes c the clock in use; null puts the system's back. The caller keeps c alive
+// while it is installed.
+void install_clock(Clock* c);
 
 // The kit clock runs at 1,193,182 / divisor ticks a second once started; a tone sounds only
 // while it runs.
@@ -27,5 +29,7 @@ void tone(int hz, int ticks);
 // Waits ms milliseconds without reading keys (they wait in the terminal); a termination signal
 // still ends the program, and a resize still redraws.
 void delay(int ms);
+// Puts the clock state as it is at start-up: the kit clock stopped, the system's clock in use.
+void clock_reset();
 
 }  // namespace bt

@@ -13,15 +13,16 @@
 namespace bt {
 
 namespace {
-int In_fd = -1;
-int Out_fd = -1;
 // The bytes that follow the first one of a key sequence arrive within this time.
 constexpr int Sequence_ms = 30;
 
-int in_fd() {
-  if (In_fd >= 0) return In_fd;
-  return ::isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
-}
+class Standard_console : public Console_io {
+ public:
+  int key_fd() override { return ::isatty(STDIN_FILENO) ? STDIN_FILENO : -1; }
+  int text_fd() override { return STDERR_FILENO; }
+};
+Standard_console Standard;
+Console_io* In_use = &Standard;  // written by install_console_io
 
 // One byte, or -1 at the end or when nothing came within timeout_ms (-1: without limit).
 int read_byte(int fd, int timeout_ms) {
@@ -41,13 +42,10 @@ int read_byte(int fd, int timeout_ms) {
 }
 }  // namespace
 
-void set_console_fds(int in, int out) {
-  In_fd = in;
-  Out_fd = out;
-}
+void install_console_io(Console_io* io) { In_use = io ? io : &Standard; }
 
 void console_write(const std::string& text) {
-  const int fd = Out_fd >= 0 ? Out_fd : STDERR_FILENO;
+  const int fd = In_use->text_fd();
   const char* p = text.data();
   size_t n = text.size();
   while (n > 0) {
@@ -60,7 +58,7 @@ void console_write(const std::string& text) {
 }
 
 int console_key() {
-  const int fd = in_fd();
+  const int fd = In_use->key_fd();
   if (fd < 0) return -1;
   termios saved{};
   const bool tty = ::tcgetattr(fd, &saved) == 0;

@@ -11,8 +11,17 @@ void console_write(const std::string& text);
 // The character code, 0 for a key that sends a sequence (a function key), -1 when there is no
 // terminal to read from (standard input is no terminal, or it ended).
 int console_key();
-// Tests: read keys from in and write to out instead of the terminal and standard error;
-// -1 for either puts back the default.
-void set_console_fds(int in, int out);
+// The seam: where the console reads keys and writes text. The program's own reads the terminal on
+// standard input (none when standard input is no terminal) and writes to standard error.
+class Console_io {
+ public:
+  virtual ~Console_io() = default;
+  // The descriptor keys are read from, or -1 when there is none.
+  virtual int key_fd() = 0;
+  virtual int text_fd() = 0;
+};
+// Makes io the console in use; null puts the program's own back. The caller keeps io alive while
+// it is installed.
+void install_console_io(Console_io* io);
 
 }  // namespace bt

@@ -16,8 +16,8 @@ namespace bt {
 Event_rec Event;
 
 namespace {
-Idle_func Idle = nullptr;
-Terminate_func On_terminate = nullptr;
+Idle_func Idle = nullptr;               // written by set_idle_func (the print command)
+Terminate_func On_terminate = nullptr;  // written by set_terminate_func (the start-up)
 // How long wait_event waits for a key before it calls a busy idle function again.
 constexpr int Busy_poll_ms = 3;
 // How long the default wait_fd_or_key waits for a key before it looks at the descriptor again.
@@ -40,6 +40,13 @@ void terminate_now(int sig) {
 void set_idle_func(Idle_func f) { Idle = f; }
 Idle_func idle_func() { return Idle; }
 void set_terminate_func(Terminate_func f) { On_terminate = f; }
+
+void event_reset() {
+  Event = Event_rec{};
+  Idle = nullptr;
+  On_terminate = nullptr;
+  forget_kept_keys();
+}
 
 void poll_signals() {
   if (const int sig = pending_terminate_signal()) terminate_now(sig);

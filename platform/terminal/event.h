@@ -8,6 +8,7 @@ struct Event_rec {
   int16_t type = 0;  // 0 key; 1 mouse (never produced)
   int16_t key = 0;   // character code, or 256 + BIOS scan code
 };
+// The last event; written by wait_event only.
 extern Event_rec Event;
 
 // An idle function returns nonzero while it has more work queued, so that wait_event calls it
@@ -39,5 +40,7 @@ using Terminate_func = void (*)(int sig);
 void set_terminate_func(Terminate_func f);
 // Acts on a pending termination signal; wait_event, get_key and delay call it.
 void poll_signals();
+// Puts the event state as it is at start-up: no event, no idle or terminate function.
+void event_reset();
 
 }  // namespace bt

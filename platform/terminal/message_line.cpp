@@ -6,7 +6,7 @@
 namespace bt {
 
 namespace {
-// Set by the application at start-up, cleared when its window goes.
+// Written by set_message_window (the application at start-up) and message_line_reset.
 Window* Msg_win = nullptr;
 int Msg_row = 0;
 uint8_t Msg_att = 0;
@@ -26,6 +26,11 @@ void set_message_window(Window* win, int row, uint8_t att) {
   Msg_win = win;
   Msg_row = row;
   Msg_att = att;
+}
+
+void message_line_reset() {
+  set_message_window(nullptr, 0, 0);
+  Shown.clear();
 }
 
 void msg_clear() {

@@ -20,6 +20,8 @@ void msg_line(const std::string& text);
 const std::string& msg_text();
 // Clears the message line in its attribute, without a text.
 void msg_clear();
+// Hands the message line back, as at start-up.
+void message_line_reset();
 
 // For a prompt drawn on the message line: its width in cells (0 while the window is not shown)
 // and its attribute; msg_put writes cells (one byte each) from column col in att, cut at the

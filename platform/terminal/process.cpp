@@ -7,24 +7,30 @@
 namespace bt {
 
 namespace {
-bool Throws = false;
-}
+class System_end : public Process_end {
+ public:
+  [[noreturn]] void exit(int status) override { std::exit(status); }
+  [[noreturn]] void exit_signal(int sig) override {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+  }
+};
+System_end System;
+Process_end* In_use = &System;  // written by install_process_end
+}  // namespace
 
-void set_exit_throws(bool on) { Throws = on; }
+void install_process_end(Process_end* e) { In_use = e ? e : &System; }
 
+// The compiler cannot see that an overriding function keeps the promise; should one return,
+// the process ends all the same.
 void sys_exit(int status) {
-  if (Throws) throw Exit_called{status};
-  std::exit(status);
+  In_use->exit(status);
+  std::_Exit(status);
 }
-
-}  // namespace bt
-
-namespace bt {
 
 void sys_exit_signal(int sig) {
-  if (Throws) throw Exit_called{128 + sig};
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  In_use->exit_signal(sig);
   std::_Exit(128 + sig);
 }
 

@@ -3,16 +3,21 @@
 
 namespace bt {
 
-// What an in-process test sees instead of the end of the process.
-struct Exit_called {
-  int status;
+// How the process ends. The program's own ends it; a replacement must not return either.
+class Process_end {
+ public:
+  virtual ~Process_end() = default;
+  [[noreturn]] virtual void exit(int status) = 0;
+  // As the signal's default action would, so that the parent sees how the program ended.
+  [[noreturn]] virtual void exit_signal(int sig) = 0;
 };
+// The seam: makes e the way the process ends; null puts the program's own back. The caller keeps
+// e alive while it is installed.
+void install_process_end(Process_end* e);
 
-// Ends the process with the status; in tests (set_exit_throws(true)) throws Exit_called instead.
+// Ends the process with the status.
 [[noreturn]] void sys_exit(int status);
-void set_exit_throws(bool on);
-// Ends the process as the signal's default action would (in tests: throws Exit_called with
-// 128 + sig), so that the parent sees how the program ended.
+// Ends the process as the signal's default action would (exit status 128 + sig for the parent).
 [[noreturn]] void sys_exit_signal(int sig);
 
 }  // namespace bt

@@ -5,6 +5,8 @@ namespace bt {
 
 Screen_mem Screen;
 
+void screen_reset() { Screen = Screen_mem{}; }
+
 void Screen_mem::put(int x, int y, uint8_t ch, uint8_t att) {
   if (!inside(x, y)) return;
   Cell& c = at(x, y);

@@ -37,5 +37,7 @@ struct Screen_mem {
 
 // Written by the kit operations (window.cpp, video), read by the terminal backends and tests.
 extern Screen_mem Screen;
+// Blanks screen memory as it is at start-up (cells of 0x07 blanks, the cursor hidden at 0,0).
+void screen_reset();
 
 }  // namespace bt

@@ -11,23 +11,33 @@
 namespace bt {
 
 namespace {
-volatile sig_atomic_t Term_sig = 0;
-volatile sig_atomic_t Resized = 0;
-int Wake[2] = {-1, -1};
+volatile sig_atomic_t Term_sig = 0;  // written by the handler, post_terminate_signal, signals_reset
+volatile sig_atomic_t Resized = 0;   // written by the handler and take_resize
+int Wake[2] = {-1, -1};              // the self-pipe, made once by install_signal_handlers
 
-void on_signal(int sig) {
-  const int saved = errno;
-  if (sig == SIGWINCH)
-    Resized = 1;
-  else
-    Term_sig = sig;
+void wake() {
   if (Wake[1] >= 0) {
     const char b = 1;
     [[maybe_unused]] ssize_t r = write(Wake[1], &b, 1);
   }
+}
+
+void on_signal(int sig) {
+  const int saved = errno;
+  if (sig == SIGWINCH) {
+    Resized = 1;
+    wake();
+  } else {
+    post_terminate_signal(sig);
+  }
   errno = saved;
 }
 }  // namespace
+
+void post_terminate_signal(int sig) {
+  Term_sig = sig;
+  wake();
+}
 
 void install_signal_handlers() {
   if (Wake[0] < 0 && pipe(Wake) == 0) {
@@ -54,7 +64,11 @@ bool take_resize() {
 
 int signal_wake_fd() { return Wake[0]; }
 
-void simulate_terminate_signal(int sig) { Term_sig = sig; }
+void signals_reset() {
+  Term_sig = 0;
+  Resized = 0;
+  drain_signal_wake_fd();
+}
 
 void drain_signal_wake_fd() {
   char buf[64];

@@ -13,7 +13,10 @@ bool take_resize();
 // Readable while a signal is pending; the terminal backend polls it beside the keyboard.
 int signal_wake_fd();
 void drain_signal_wake_fd();
-// Tests: make a termination signal pending, or forget it.
-void simulate_terminate_signal(int sig);
+// Makes a termination request pending and wakes the wait, as the handler of SIGTERM, SIGHUP and
+// SIGINT does; safe inside a signal handler.
+void post_terminate_signal(int sig);
+// Forgets pending signals and empties the self-pipe, as at start-up; the handlers stay installed.
+void signals_reset();
 
 }  // namespace bt

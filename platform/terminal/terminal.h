@@ -1,5 +1,5 @@
 // The terminal seam: the only interface through which the program reaches a terminal.
-// Backends: curses (terminal_curses.cpp) for the program, headless (terminal_headless.cpp) for tests.
+// The program's backend is terminal_curses.cpp; tests install a headless one of their own.
 #pragma once
 #include <memory>
 
@@ -32,9 +32,11 @@ class Terminal {
   virtual int wait_fd_or_key(int fd, short events, int timeout_ms);
 };
 
-// The terminal in use. The program installs the curses backend; tests install a headless one.
+// The terminal in use: the one installed, else the program's own backend (made at the first use).
 Terminal& term();
-void set_terminal(std::unique_ptr<Terminal> t);
+// The seam: makes t the terminal in use; null puts the program's own back. The caller keeps t
+// alive while it is installed.
+void install_terminal(Terminal* t);
 std::unique_ptr<Terminal> make_curses_terminal();
 
 }  // namespace bt

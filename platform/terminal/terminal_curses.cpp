@@ -234,7 +234,7 @@ void Curses_terminal::present(const Screen_mem& scr) {
 // The terminal hung up: from now on it is as if SIGHUP had arrived, so the program ends
 // cleanly instead of polling a dead terminal for ever.
 int Curses_terminal::lost_terminal() {
-  simulate_terminate_signal(SIGHUP);
+  post_terminate_signal(SIGHUP);
   return Key_terminate;
 }
 

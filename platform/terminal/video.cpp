@@ -9,20 +9,25 @@
 namespace bt {
 
 namespace {
-std::unique_ptr<Terminal>& terminal_slot() {
-  static std::unique_ptr<Terminal> t;
-  return t;
-}
-bool Video_on = false;
+std::unique_ptr<Terminal> Own;  // the program's backend, made by the first term() that needs it
+Terminal* In_use = nullptr;     // written by term() and install_terminal
+bool Video_on = false;          // written by init_video and end_video
 }  // namespace
 
 Terminal& term() {
-  auto& t = terminal_slot();
-  if (!t) t = make_curses_terminal();
-  return *t;
+  if (!In_use) {
+    if (!Own) Own = make_curses_terminal();
+    In_use = Own.get();
+  }
+  return *In_use;
 }
 
-void set_terminal(std::unique_ptr<Terminal> t) { terminal_slot() = std::move(t); }
+void install_terminal(Terminal* t) { In_use = t; }
+
+void video_reset() {
+  Video_on = false;
+  In_use = nullptr;
+}
 
 int init_video(int cols, int rows) {
   V_cols = static_cast<int16_t>(cols > 0 && cols <= Scr_cols ? cols : Scr_cols);

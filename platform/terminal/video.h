@@ -10,5 +10,7 @@ int init_video(int cols, int rows);
 void end_video();
 // Blanks the screen with the cursor in the top-left corner and presents it.
 void clear_screen();
+// Puts the video state as it is at start-up: not taken, the program's own terminal in use.
+void video_reset();
 
 }  // namespace bt

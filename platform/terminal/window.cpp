@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace bt {
 
@@ -15,6 +16,13 @@ int16_t V_cols = Scr_cols;
 int16_t V_rows = Scr_rows;
 std::array<uint16_t, 64> Stack{};
 int Stack_ptr = 0;
+
+void window_reset() {
+  V_cols = Scr_cols;
+  V_rows = Scr_rows;
+  Stack.fill(0);
+  Stack_ptr = 0;
+}
 
 namespace {
 
@@ -147,13 +155,26 @@ int wn_st_qty(const char* s, int n, Window* w) {
 }
 
 int wn_printf(Window* w, const char* fmt, ...) {
-  char buf[258];
-  va_list ap;
+  // Most texts (the status row) fit the buffer on the stack; a longer one is formatted again
+  // into a string of its own length, so nothing is ever cut.
+  char fits[128];
+  va_list ap, again;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_copy(again, ap);
+  const int n = std::vsnprintf(fits, sizeof fits, fmt, ap);
   va_end(ap);
-  const int len = static_cast<int>(std::strlen(buf));
-  return wn_st_qty(buf, len, w);
+  if (n < 0) {
+    va_end(again);
+    return 0;
+  }
+  if (static_cast<size_t>(n) < sizeof fits) {
+    va_end(again);
+    return wn_st_qty(fits, n, w);
+  }
+  std::string text(static_cast<size_t>(n), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  return wn_st_qty(text.c_str(), n, w);
 }
 
 void wn_plst(int col, int row, const char* s, Window* w) {

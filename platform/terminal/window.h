@@ -25,13 +25,17 @@ struct Window {
   std::vector<Cell> under;
 };
 
-// Screen size, set by init_video.
+// Screen size, written by init_video only.
 extern int16_t V_cols;
 extern int16_t V_rows;
 
-// The save stack: push stores then increments Stack_ptr, pop decrements then reads.
+// The save stack: push stores then increments Stack_ptr, pop decrements then reads. Written by
+// whoever saves an attribute around a change (the status row).
 extern std::array<uint16_t, 64> Stack;
 extern int Stack_ptr;
+
+// Puts the screen size and the save stack as they are at start-up.
+void window_reset();
 
 // Returns 0, or -1 when memory is short (the record is then left cleared and not created).
 int wn_create(int x1, int y1, int x2, int y2, int border, int save, Window* w);

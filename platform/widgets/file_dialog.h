@@ -1,11 +1,7 @@
 // The kit's modal file dialog: walk the directory tree with the keyboard and choose or type the
 // name of a file to open.
 #pragma once
-#include <functional>
 #include <string>
-#include <vector>
-
-#include "platform/files/files.h"
 
 namespace bt {
 
@@ -16,13 +12,14 @@ namespace bt {
 // (then without showing anything). The screen it covered is given back as it was.
 int file_selected(const std::string& mask, std::string& path, std::string& filename, std::string& fullname);
 
-// Test seam: what file_selected runs instead of the dialog; an empty function restores the dialog.
-using File_selector = std::function<int(const std::string& mask, std::string& path, std::string& filename,
-                                        std::string& fullname)>;
-void set_file_selector(File_selector f);
-
-// Test seam: how the dialog lists a directory; an empty function restores fs_list_dir.
-using Dir_lister = std::function<bool(const std::string& dir, std::vector<Dir_entry>& out)>;
-void set_dir_lister(Dir_lister f);
+// What file_selected runs: the dialog, unless another selector is installed.
+class File_selector {
+ public:
+  virtual ~File_selector() = default;
+  virtual int select(const std::string& mask, std::string& path, std::string& filename, std::string& fullname) = 0;
+};
+// The seam: makes s what file_selected runs; null puts the dialog back. The caller keeps s alive
+// while it is installed.
+void install_file_selector(File_selector* s);
 
 }  // namespace bt

@@ -10,21 +10,23 @@
 
 #include "app/critical.h"
 #include "app/shell.h"
-#include "platform/terminal/palette.h"
-#include "platform/printing/spool_file.h"
 #include "document/editor.h"
+#include "platform/files/files.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
+#include "platform/printing/spooler.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/console.h"
-#include "platform/files/files.h"
 #include "platform/terminal/keys.h"
-#include "platform/printing/printer_ports.h"
-#include "tests/support/seams/ports.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/process.h"
-#include "platform/printing/spooler.h"
 #include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/ports.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::test {
 namespace {
@@ -32,14 +34,6 @@ namespace {
 const std::string Not_saved = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
 
 std::string prompt_for(const std::string& text) { return text + "   T)ry again.   A)bort program."; }
-
-// The message line as the program would show the text: centred, the rest blank.
-std::string centred(const std::string& text) {
-  std::string row(80, ' ');
-  row.replace((80 - text.size()) / 2, text.size(), text);
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
 
 // Keeps the message line of every screen presented, so that a prompt replaced afterwards is seen.
 class Recording_terminal : public Headless_terminal {
@@ -54,17 +48,10 @@ class Recording_terminal : public Headless_terminal {
 
 class Critical : public App_test {
  protected:
-  void SetUp() override {
-    App_test::SetUp();
+  std::unique_ptr<Headless_terminal> new_terminal() override {
     auto t = std::make_unique<Recording_terminal>();
     rec_ = t.get();
-    term_ = rec_;
-    set_terminal(std::move(t));
-  }
-  void TearDown() override {
-    set_console_fds(-1, -1);
-    App_test::TearDown();
-    set_port_source(nullptr);
+    return t;
   }
 
   // The screen as the program sets it up: the background with its message line, clock running,
@@ -83,11 +70,26 @@ class Critical : public App_test {
     msg_line(Fkey_line);
   }
 
+  // LPT1 leads to target, the only port.
+  static void lpt1_is(const std::string& target) {
+    auto ports = std::make_unique<Scripted_ports>();
+    ports->targets[0] = target;
+    set_port_source(std::move(ports));
+  }
+
+  // LPT1 is a FIFO without a reader in the test's directory, and "data.bin" a document to print;
+  // returns the FIFO's path.
+  std::string fifo_printer() {
+    write_bytes("data.bin", std::string(100, 'A'));
+    const std::string fifo = dir_.path + "/lp";
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    lpt1_is(fifo);
+    return fifo;
+  }
+
   // A printout running on a printer that is a plain file, with its spool file "p.buf".
   void start_printout() {
-    auto ports = std::make_unique<Scripted_ports>();
-    ports->targets[0] = dir_.path + "/printer";
-    set_port_source(std::move(ports));
+    lpt1_is(dir_.path + "/printer");
     scan_ports();
     ASSERT_NE(init_printer("LPT1", "p.buf", 65536, 65536, &Print), 0);
     print_printf(&Print, "%s", std::string(10000, 'x').c_str());
@@ -99,30 +101,42 @@ class Critical : public App_test {
   Recording_terminal* rec_ = nullptr;
 };
 
-TEST(ErrorText, SixteenTextsAndAGeneralFailureBeyondThem) {
-  const char* want[16] = {
-      "write protect",      "unknown unit", "drive not ready",    "unknown command",  "data error (CRC)",
-      "bad request",        "seek error",   "unknown media type", "sector not found", "printer out of paper",
-      "Check device",       "read fault",   "general failure",    "reserved",         "reserved",
-      "invalid disk change"};
-  for (unsigned c = 0; c < 16; ++c) EXPECT_STREQ(error_text(c), want[c]) << c;
-  for (unsigned c : {16u, 99u, 255u, 0x1234u, ~0u}) EXPECT_STREQ(error_text(c), "general failure") << c;
-}
-
+// The message line while the prompt waits for its key, for every code the handler may be given.
+// The texts are fixed as the program always had them; beyond 15 the code is a general failure,
+// and the handler takes the low byte of what it is given as the code.
 TEST_F(Critical, PromptShowsTheTextOfEachCodeCentredAndWaitsForOneKey) {
+  const std::pair<unsigned, const char*> table[] = {
+      {0, "write protect"},
+      {1, "unknown unit"},
+      {2, "drive not ready"},
+      {3, "unknown command"},
+      {4, "data error (CRC)"},
+      {5, "bad request"},
+      {6, "seek error"},
+      {7, "unknown media type"},
+      {8, "sector not found"},
+      {9, "printer out of paper"},
+      {10, "Check device"},
+      {11, "read fault"},
+      {12, "general failure"},
+      {13, "reserved"},
+      {14, "reserved"},
+      {15, "invalid disk change"},
+      {16, "general failure"},
+      {99, "general failure"},
+      {255, "general failure"},
+      {0x100 + 2, "drive not ready"},
+      {0x1234, "general failure"},
+  };
   start_screen();
-  for (unsigned code = 0; code < 18; ++code) {
+  for (auto [code, text] : table) {
     term_->keys = {'x'};
     EXPECT_EQ(handler(0, code), 'x');
-    const std::string prompt = prompt_for(error_text(code));
-    EXPECT_EQ(row_text(term_->last, 24), centred(prompt)) << code;  // presented while it waited
+    // Presented while it waited.
+    EXPECT_EQ(row_text(term_->last, 24), centred_row(std::string(text) + "   T)ry again.   A)bort program."))
+        << code;
     EXPECT_EQ(screen_atts(Screen, 0, 24, 79, 24), std::string(80, 'g') + "\n");
   }
-  EXPECT_EQ(row_text(term_->last, 24), centred("general failure   T)ry again.   A)bort program."));
-  // The handler takes the low byte of what it is given as the code.
-  term_->keys = {'x'};
-  handler(0, 0x100 + 2);
-  EXPECT_EQ(row_text(term_->last, 24), centred(prompt_for("drive not ready")));
   EXPECT_EQ(term_->exhausted, 0);
 }
 
@@ -143,7 +157,7 @@ TEST_F(Critical, AnswersTryAndOtherKeys) {
     term_->keys = {c.key};
     EXPECT_EQ(handler(Dev_not_disk, 9), c.result);
     EXPECT_EQ(row_text(Screen, 24),
-              centred(c.ends_printout ? Fkey_line : prompt_for("printer out of paper")));
+              centred_row(c.ends_printout ? Fkey_line : prompt_for("printer out of paper")));
     EXPECT_EQ(printing(), !c.ends_printout);
     EXPECT_EQ(exists("p.buf"), !c.ends_printout);
     EXPECT_EQ(term_->keys.size(), 0u);
@@ -156,7 +170,7 @@ TEST_F(Critical, AnswersTryAndOtherKeys) {
 TEST_F(Critical, AbortTakesTheProgramDownInOrderAndExitsWithZero) {
   for (int key : {'A', 'a'}) {
     SCOPED_TRACE(key);
-    reset_program_state();
+    restart();
     term_->keys = {key};
     start_screen();
     start_printout();
@@ -195,7 +209,7 @@ TEST_F(Critical, RemovalFailingDuringTheAnswerDoesNotPromptAgain) {
   term_->keys = {'T', 'T'};
   EXPECT_EQ(handler(0, 0), 1);
   EXPECT_EQ(term_->keys.size(), 1u);  // one key read: one prompt
-  EXPECT_EQ(row_text(Screen, 24), centred(Fkey_line));
+  EXPECT_EQ(row_text(Screen, 24), centred_row(Fkey_line));
   EXPECT_FALSE(printing());
 }
 
@@ -204,7 +218,7 @@ TEST_F(Critical, CheckDeviceBranchShowsItsMessageWithoutReadingAKey) {
   start_printout();
   term_->keys = {'T'};
   EXPECT_EQ(handler(0x80, 2), 2);
-  EXPECT_EQ(row_text(Screen, 24), centred(Check_device_msg));
+  EXPECT_EQ(row_text(Screen, 24), centred_row(Check_device_msg));
   EXPECT_EQ(term_->keys.size(), 1u);
   EXPECT_TRUE(printing());
 }
@@ -239,16 +253,15 @@ TEST_F(Critical, ExportMeetingWriteProtectThenEachAnswerShowsTheWarning) {
     int key;
     std::vector<std::string> rows;  // message lines from the F2 on, as presented
   };
-  const std::string prompt = centred(prompt_for("write protect"));
+  const std::string prompt = centred_row(prompt_for("write protect"));
   const Case cases[] = {
-      {'T', {prompt, centred(Not_saved)}},
-      {'X', {prompt, centred(Not_saved)}},
-      {KEY_F2, {prompt, centred(Not_saved)}},
+      {'T', {prompt, centred_row(Not_saved)}},
+      {'X', {prompt, centred_row(Not_saved)}},
+      {KEY_F2, {prompt, centred_row(Not_saved)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    reset_program_state();
-    rec_->rows.clear();
+    restart();
     write_bytes("data.bin", "0123456789abcd");
     set_fault([](Fop op, const std::string&) { return op == Fop::create ? EROFS : 0; });
     EXPECT_EQ(run({"data.bin"}, {KEY_F2, c.key, KEY_ESC}), 0);
@@ -269,7 +282,7 @@ TEST_F(Critical, AbortDuringTheExportEndsTheProgram) {
   } catch (const Exit_called& e) {
     EXPECT_EQ(e.status, 0);
   }
-  EXPECT_EQ(rec_->rows.back(), centred(prompt_for("write protect")));
+  EXPECT_EQ(rec_->rows.back(), centred_row(prompt_for("write protect")));
   EXPECT_FALSE(term_->opened);
   EXPECT_FALSE(exists("data.HEX"));
 }
@@ -299,7 +312,7 @@ TEST_F(Critical, ExportIntoAReadOnlyFileSystemForReal) {
   if (!m.remount_ro()) GTEST_SKIP() << m.why;
   Cwd_guard in(m.path);
   EXPECT_EQ(run({"data.bin"}, {KEY_F2, 'T', KEY_ESC}), 0);
-  const std::vector<std::string> want{centred(prompt_for("write protect")), centred(Not_saved)};
+  const std::vector<std::string> want{centred_row(prompt_for("write protect")), centred_row(Not_saved)};
   ASSERT_GE(rec_->rows.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(rec_->rows.end() - 2, rec_->rows.end()), want);
   EXPECT_FALSE(exists("data.HEX"));
@@ -308,33 +321,30 @@ TEST_F(Critical, ExportIntoAReadOnlyFileSystemForReal) {
 TEST_F(Critical, ReadingAFailingDeviceEndsTheConversionAtTheReadFault) {
   // Reading the process's own memory at address 0 fails with EIO on the first read.
   EXPECT_EQ(run({"/proc/self/mem"}, {'T', KEY_ESC}), 0);
-  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("read fault"))),
+  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("read fault"))),
             rec_->rows.end());
-  EXPECT_EQ(rec_->rows.back(), centred(Fkey_line));
+  EXPECT_EQ(rec_->rows.back(), centred_row(Fkey_line));
   EXPECT_EQ(term_->exhausted, 0);
 }
 
 TEST_F(Critical, ReadFaultMidFileKeepsTheLinesBeforeIt) {
-  Byte_reader::Buffer_size = 13;
-  write_bytes("data.bin", std::string(13 * 4, 'A'));
+  // Three reads' worth of bytes; the third read fails after two have brought 32768 bytes.
+  constexpr size_t Read = Byte_reader::Default_buffer_size;
+  write_bytes("data.bin", std::string(3 * Read, 'A'));
   int reads = 0;
   set_fault([&](Fop op, const std::string&) { return op == Fop::read && ++reads == 3 ? EIO : 0; });
   EXPECT_EQ(run({"data.bin"}, {'t', KEY_ESC}), 0);
-  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("read fault"))),
+  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("read fault"))),
             rec_->rows.end());
-  EXPECT_NE(row_text(term_->last, 3).find("2 lines"), std::string::npos) << row_text(term_->last, 3);
+  const std::string lines = std::to_string((2 * Read + 12) / 13) + " lines";  // the last one padded
+  EXPECT_NE(row_text(term_->last, 3).find(lines), std::string::npos) << row_text(term_->last, 3);
 }
 
 // A printer that is a FIFO: its reader goes away while the printout runs.
 TEST_F(Critical, PrinterGoneMidPrintNeedsCheckingAndTryEndsThePrintout) {
-  write_bytes("data.bin", std::string(100, 'A'));
-  const std::string fifo = dir_.path + "/lp";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifo = fifo_printer();
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  auto ports = std::make_unique<Scripted_ports>();
-  ports->targets[0] = fifo;
-  set_port_source(std::move(ports));
   int writes = 0;
   set_fault([&](Fop op, const std::string& path) {
     if (op == Fop::write && path == fifo) {
@@ -346,26 +356,23 @@ TEST_F(Critical, PrinterGoneMidPrintNeedsCheckingAndTryEndsThePrintout) {
   });
   EXPECT_EQ(run({"data.bin"}, {KEY_F3, Key_none, 'T', Key_none, Key_none, KEY_ESC}), 0);
   EXPECT_EQ(writes, 1);  // after T nothing more is sent: the printout is gone
-  const auto prompt = std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("Check device")));
+  const auto prompt =
+      std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("Check device")));
   ASSERT_NE(prompt, rec_->rows.end());
-  EXPECT_EQ(*(prompt + 1), centred(Fkey_line));
-  EXPECT_EQ(rec_->rows.back(), centred(Fkey_line));
+  EXPECT_EQ(*(prompt + 1), centred_row(Fkey_line));
+  EXPECT_EQ(rec_->rows.back(), centred_row(Fkey_line));
   EXPECT_FALSE(exists("p.buf"));
   EXPECT_EQ(term_->exhausted, 0);
 }
 
 TEST_F(Critical, PrinterFifoWithoutReaderIsNotReadyWhenPrintingStarts) {
-  write_bytes("data.bin", std::string(100, 'A'));
-  const std::string fifo = dir_.path + "/lp";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto ports = std::make_unique<Scripted_ports>();
-  ports->targets[0] = fifo;
-  set_port_source(std::move(ports));
+  fifo_printer();
   EXPECT_EQ(run({"data.bin"}, {KEY_F3, 'T', KEY_ESC}), 0);
-  const auto prompt = std::find(rec_->rows.begin(), rec_->rows.end(), centred(prompt_for("drive not ready")));
+  const auto prompt =
+      std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("drive not ready")));
   ASSERT_NE(prompt, rec_->rows.end());
   EXPECT_EQ(rec_->rows.back(),
-            centred("No printer installed? Insufficient space on Hard Drive? Other? Esc Exits."));
+            centred_row("No printer installed? Insufficient space on Hard Drive? Other? Esc Exits."));
   EXPECT_FALSE(exists("p.buf"));
   EXPECT_EQ(term_->exhausted, 0);
 }

@@ -19,6 +19,8 @@
 #include "platform/terminal/terminal.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/process.h"
+#include "tests/support/seams/selector.h"
 
 namespace bt::test {
 namespace {

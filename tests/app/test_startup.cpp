@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/shell.h"
-#include "platform/terminal/palette.h"
 #include "platform/terminal/keys.h"
-#include "platform/terminal/process.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/window.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::test {
 namespace {
@@ -177,37 +177,43 @@ TEST_F(Keys, ControlKeysAndUnknownKeysAreNoCommand) {
 
 class Shutdown : public App_test {};
 
-TEST_F(Shutdown, EscRemovesTheSpoolFileGivesTheTerminalBackAndExitsZero) {
-  dir_.file("p.buf", "queued");
-  EXPECT_EQ(run({}, {KEY_ESC}), 0);
-  EXPECT_FALSE(exists(dir_.path + "/p.buf"));
-  EXPECT_EQ(term_->closes, 1);
-  EXPECT_FALSE(term_->opened);
-  EXPECT_FALSE(Back_win.created);
-  EXPECT_FALSE(Editor_win.created);
-  EXPECT_EQ(count_att(Screen, 0x07), 80 * 25);  // the screen cleared
-  EXPECT_EQ(screen_chars(Screen, 0, 0, 79, 0), Blank_row + "\n");
-  EXPECT_EQ(Screen.cur_x, 0);
-  EXPECT_EQ(Screen.cur_y, 0);
-}
-
-TEST_F(Shutdown, EscWithoutSpoolFileRemovesNothing) {
-  dir_.file("keep", "k");
-  EXPECT_EQ(run({}, {KEY_ESC}), 0);
-  EXPECT_TRUE(exists(dir_.path + "/keep"));
-  EXPECT_EQ(row_text(term_->last, 24), std::string(19, ' ') + "F1 Opens. F2 Saves. F3 Prints. ESC Quits.");
-}
-
-TEST_F(Shutdown, TerminationSignalTakesTheProgramDownLikeEsc) {
-  dir_.file("p.buf", "queued");
-  try {
-    run({}, {Key_terminate});
-    FAIL() << "the program went on after SIGTERM";
-  } catch (const Exit_called& e) {
-    EXPECT_EQ(e.status, 128 + 15);
+// ESC and a termination signal take the program down the same way: the spool file goes (an old
+// one as well), the windows give the screen back, the terminal is given back and screen memory
+// is cleared; ESC exits with 0, the signal as its default action would.
+TEST_F(Shutdown, EscAndTerminationSignalTakeTheProgramDown) {
+  struct Case {
+    const char* what;
+    int key;
+    bool spool_file;  // one left by an earlier run
+    int status;
+  };
+  const Case cases[] = {
+      {"ESC", KEY_ESC, true, 0},
+      {"ESC without a spool file", KEY_ESC, false, 0},
+      {"SIGTERM", Key_terminate, true, 128 + 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    if (c.spool_file) dir_.file("p.buf", "queued");
+    int status = -1;
+    try {
+      status = run({}, {c.key});
+    } catch (const Exit_called& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(term_->exhausted, 0);
+    EXPECT_FALSE(exists(dir_.path + "/p.buf"));
+    EXPECT_EQ(term_->closes, 1);
+    EXPECT_FALSE(term_->opened);
+    EXPECT_FALSE(Back_win.created);
+    EXPECT_FALSE(Editor_win.created);
+    EXPECT_EQ(count_att(Screen, Att_blank), 80 * 25);  // the screen cleared
+    EXPECT_EQ(screen_chars(Screen, 0, 0, 79, 0), Blank_row + "\n");
+    EXPECT_EQ(Screen.cur_x, 0);
+    EXPECT_EQ(Screen.cur_y, 0);
   }
-  EXPECT_FALSE(exists(dir_.path + "/p.buf"));
-  EXPECT_EQ(term_->closes, 1);
 }
 
 }  // namespace

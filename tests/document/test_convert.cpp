@@ -5,23 +5,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "app/open.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/clock.h"
 #include "platform/files/files.h"
+#include "platform/terminal/clock.h"
+#include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/sample_data.h"
 
 namespace bt::test {
 namespace {
 
+// What stands under the name "in".
+enum Kind { file, no_file, directory, fifo_without_writer, unreadable_file };
+
 struct Case {
   const char* what;
-  std::string content;  // written to the file "in", unless special
-  int special;          // 0 file with content, 1 no file, 2 a directory
+  std::string content;  // of the file
+  Kind kind;
   int lines;
   int bytes;
   std::string first;  // text of line 0
@@ -32,64 +38,79 @@ const std::string Hello = "48,65,6C,6C,6F,2C,20,77,6F,72,6C,64,21  Hello, world!
 
 std::vector<Case> cases() {
   return {
-      {"empty file", "", 0, 1, 0, "", ""},
+      {"empty file", "", file, 1, 0, "", ""},
       {"first byte 26",
        std::string("\x1a"
                    "abc",
                    4),
-       0, 1, 0, "", ""},
-      {"no such file", "", 1, 1, 0, "", ""},
-      {"a directory", "", 2, 1, 0, "", ""},
-      {"13 bytes: one line without trailing blanks", "Hello, world!", 0, 1, 13, Hello, Hello},
-      {"14 bytes: the second line padded with 00", "Hello, world!!", 0, 2, 26, Hello + "  ",
+       file, 1, 0, "", ""},
+      {"no such file", "", no_file, 1, 0, "", ""},
+      {"a directory", "", directory, 1, 0, "", ""},
+      // Opened without waiting for a writer, and read at once as empty.
+      {"a FIFO without a writer", "", fifo_without_writer, 1, 0, "", ""},
+      {"a file the user may not read", "abcdef", unreadable_file, 1, 0, "", ""},
+      {"13 bytes: one line without trailing blanks", "Hello, world!", file, 1, 13, Hello, Hello},
+      {"14 bytes: the second line padded with 00", "Hello, world!!", file, 2, 26, Hello + "  ",
        "21,00,00,00,00,00,00,00,00,00,00,00,00  !............"},
       {"byte 26 at a line start ends the conversion",
-       "Hello, world!" + std::string("\x1a") + "more bytes here", 0, 1, 13, Hello, Hello},
+       "Hello, world!" + std::string("\x1a") + "more bytes here", file, 1, 13, Hello, Hello},
       {"byte 26 inside a line is converted",
        std::string("ABCDE\x1a"
                    "GHIJKLM",
                    13),
-       0, 1, 13, "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM",
+       file, 1, 13, "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM",
        "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM"},
-      {"byte values", std::string("\x00\x0a\x1f\x20\x41\x7f\x80\xff", 8), 0, 1, 13,
+      {"byte values", std::string("\x00\x0a\x1f\x20\x41\x7f\x80\xff", 8), file, 1, 13,
        "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff.....",
        "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff....."},
   };
 }
 
-// The buffer size of the reader: 1 and 5 make every small file cross buffer boundaries.
+// The reader's buffer size: 1 and 5 make every small file cross buffer boundaries.
 class Conversion : public App_test, public testing::WithParamInterface<size_t> {
  protected:
   void SetUp() override {
     App_test::SetUp();
-    Byte_reader::Buffer_size = GetParam();
     make_windows();
     init_clock(13107);  // the tone sounds only while the clock runs
     ASSERT_EQ(create_edit(&Editor, &Editor_win), 1);
   }
+  // The cursor of a document viewed before stands elsewhere; the conversion starts it afresh.
   int16_t convert(const std::string& path) {
     destroy_edit(&Editor);
     create_edit(&Editor, &Editor_win);
+    Editor.line = 3;
+    Editor.col = 7;
     Editor.name = path;
-    return read_file(&Editor);
+    return read_file(&Editor, GetParam());
   }
 };
 
 TEST_P(Conversion, TableOfFiles) {
   for (const Case& c : cases()) {
-    std::string path = dir_.path + "/in";
+    const std::string path = dir_.path + "/in";
     ::unlink(path.c_str());
     ::rmdir(path.c_str());
-    if (c.special == 0) dir_.file("in", c.content);
-    if (c.special == 2) ::mkdir(path.c_str(), 0755);
-    EXPECT_EQ(convert(path), 1) << c.what;
+    if (c.kind == file || c.kind == unreadable_file) dir_.file("in", c.content);
+    if (c.kind == unreadable_file) ::chmod(path.c_str(), 0);
+    if (c.kind == directory) ::mkdir(path.c_str(), 0755);
+    if (c.kind == fifo_without_writer) ::mkfifo(path.c_str(), 0600);
+    {
+      // Root would read the unreadable file: an ordinary user, who may enter the directory.
+      std::optional<As_ordinary_user> user;
+      if (c.kind == unreadable_file) {
+        ::chmod(dir_.path.c_str(), 0755);
+        user.emplace();
+      }
+      EXPECT_EQ(convert(path), 1) << c.what;
+    }
     EXPECT_EQ(Trunc, 0) << c.what;
     ASSERT_EQ(Editor.lines, c.lines) << c.what;
     EXPECT_EQ(Editor.bytes, c.bytes) << c.what;
     EXPECT_EQ(std::string(line_text(&Editor, 0)), c.first) << c.what;
     EXPECT_EQ(std::string(line_text(&Editor, Editor.lines - 1)), c.last) << c.what;
-    EXPECT_EQ(Editor.line, 0);
-    EXPECT_EQ(Editor.col, 0);
+    EXPECT_EQ(Editor.line, 0) << c.what;
+    EXPECT_EQ(Editor.col, 0) << c.what;
     // Every byte after the text is zero: the block is zero-filled.
     for (int i = 0; i < Editor.lines; ++i) {
       const char* t = line_text(&Editor, i);
@@ -137,23 +158,6 @@ TEST_P(Conversion_input, EndlessDeviceStopsAtTheCap) {
   EXPECT_EQ(Trunc, 1);
 }
 
-TEST_P(Conversion_input, FifoWithoutWriterGivesTheEmptyDocumentAtOnce) {
-  const std::string fifo = dir_.path + "/fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(convert(fifo), 1);
-  EXPECT_EQ(Editor.lines, 1);
-  EXPECT_EQ(Editor.bytes, 0);
-}
-
-TEST_P(Conversion_input, UnreadableFileGivesTheEmptyDocument) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
-  const std::string p = dir_.file("secret", "abcdef");
-  ::chmod(p.c_str(), 0);
-  EXPECT_EQ(convert(p), 1);
-  EXPECT_EQ(Editor.lines, 1);
-  EXPECT_EQ(Editor.bytes, 0);
-}
-
 TEST_P(Conversion_input, NoMemoryForALineCutsTheDocumentThere) {
   const std::string p = counting_file(dir_, "f", 13 * 10, 1);
   destroy_edit(&Editor);
@@ -195,12 +199,8 @@ TEST_F(App_test, HexPartAgreesWithXxd) {
   for (int round = 0; round < 4; ++round) {
     const size_t n = 1 + rng() % 3000;
     std::string data(n, '\0');
-    for (auto& ch : data) {
-      ch = static_cast<char>(rng() & 0xFF);
-    }
-    for (size_t i = 0; i < n; i += 13)
-      if (data[i] == 26) data[i] = 27;  // a byte 26 at a line start would end the conversion
-    const std::string path = dir_.file("r" + std::to_string(round), data);
+    for (auto& ch : data) ch = static_cast<char>(rng() & 0xFF);
+    const std::string path = dir_.file("r" + std::to_string(round), whole_for_conversion(data));
     destroy_edit(&Editor);
     create_edit(&Editor, &Editor_win);
     Editor.name = path;

@@ -1,6 +1,7 @@
 // The document record: its geometry from the window and its life cycle.
 #include <gtest/gtest.h>
 
+#include "document/convert.h"
 #include "document/editor.h"
 #include "platform/terminal/window.h"
 #include "tests/support/golden.h"
@@ -16,7 +17,7 @@ TEST(Create_edit, GeometryFollowsTheWindowAndItsBorder) {
   EXPECT_EQ(Editor.max_row, 18);
   EXPECT_EQ(Editor.max_col, 57);
   EXPECT_EQ(Editor.width, 58);
-  EXPECT_EQ(Editor.redraw, 8);
+  EXPECT_EQ(Editor.redraw, Redraw_rows);
   EXPECT_EQ(Editor.tab_size, 2);
   EXPECT_EQ(Editor.status_att, 112);
   EXPECT_EQ(Editor.text.size(), size_t{Text_entries});

@@ -5,15 +5,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/open.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "app/open.h"
 #include "output/export.h"
 #include "platform/terminal/event.h"
-#include "platform/widgets/file_dialog.h"
 #include "platform/terminal/keys.h"
+#include "platform/widgets/file_dialog.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/selector.h"
 #include "view/display.h"
 #include "view/navigate.h"
 
@@ -45,7 +46,7 @@ class Open_command : public App_test {
     root = fs::canonical(dir_.path).string();
     install_fake();
   }
-  // reset_program_state() puts the real dialog back; the fake goes in again after it.
+  // restart() puts the real dialog back; the fake goes in again after it.
   void install_fake() {
     set_file_selector(
         [this](const std::string& mask, std::string& path, std::string& filename, std::string& fullname) {
@@ -66,10 +67,15 @@ class Open_command : public App_test {
     set_file_selector(nullptr);
     App_test::TearDown();
   }
-  // The screen as the program shows it with a 40-byte file loaded.
+  // The screen as the program shows it with a 40-byte file loaded, the cursor moved away from the
+  // first byte (line 3, column 6).
   void show_previous() {
     make_windows();
     load_and_show(counting_file(dir_, "previous.bin", 40, 0x40));
+    Editor.line = 2;
+    Editor.col = 5;
+    display_editor(&Editor, &Editor_win);
+    ASSERT_EQ(Screen.cur_y, 6);
   }
   void answer(const std::string& dir, const std::string& name) {
     fake.result = 1;
@@ -134,7 +140,7 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
     EXPECT_TRUE(Screen.cur_visible);
     EXPECT_EQ(Screen.cur_x, 11);
     EXPECT_EQ(Screen.cur_y, 4);
-    reset_program_state();
+    restart();
     install_fake();
     fake = Fake_dialog{};
   }
@@ -185,7 +191,7 @@ TEST_F(Open_command, CancelShowsTheEmptyDocumentAtOnceUnderTheOldTitle) {
     editor_event(&Editor, &Editor_win);
     EXPECT_EQ(Editor.col, 9);
     EXPECT_EQ(Screen.cur_x, 20);
-    reset_program_state();
+    restart();
     install_fake();
     fake = Fake_dialog{};
   }
@@ -243,9 +249,8 @@ TEST_F(Open_command, MainLoopReportsTheOutcomeOnTheMessageLine) {
 
   // The start-up takes the line-pointer array and one line; the re-creation on the first F1
   // fails, and memory is back by the second.
-  reset_program_state();
+  restart();
   install_fake();
-  term_ = install_headless(&clock_);
   Frames.clear();
   set_idle_func([] {
     if (Frames.size() == 3) Doc_alloc_fail_after = -1;

@@ -16,9 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import TmuxTerm, binary_path  # noqa: E402
+from tmuxterm import FKEY_LINE, TmuxTerm, binary_path, message  # noqa: E402
 
-FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 TOO_LARGE = "Warning: File is too large and will not completely display or save."
 EMPTY_STATUS = "    1 lines   Line:1     Col:1     char:1          0 bytes"
 CUT_STATUS = "  ?   lines   Line:1     Col:1     char:1        ?   bytes"
@@ -31,10 +30,6 @@ def status_row(s):
     return s.text(3)[11:69]
 
 
-def message(s):
-    return s.text(24).strip()
-
-
 def frame_whole(s):
     """The viewer's frame and the 80-column rows are intact: no byte reached the terminal as a
     control character that would have moved the cursor or changed the colours."""
@@ -42,20 +37,6 @@ def frame_whole(s):
             and s.text(2)[10] == "┌" and s.text(2)[70] == "┐" and s.text(22)[10] == "└"
             and all(s.cell(70, y).ch == "│" for y in range(3, 22))
             and all(s.att(x, 0) == 0x4F for x in range(80)))
-
-
-def program_pid(binary, cwd):
-    """The bytaram process started in cwd (also when it runs under setpriv), or None."""
-    want = os.path.realpath(binary)
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            if os.path.realpath("/proc/%s/exe" % pid) == want and os.path.realpath("/proc/%s/cwd" % pid) == cwd:
-                return int(pid)
-        except OSError:
-            continue
-    return None
 
 
 def peak_kb(pid):
@@ -141,7 +122,7 @@ class BadInput(unittest.TestCase):
             s = t.wait_for(lambda s: status_row(s) == want_status, timeout=CUT_WAIT_S + 10 if cut else 10)
             self.assertEqual(message(s), want_message, s.dump())
             self.assertTrue(frame_whole(s), s.dump())
-            pid = program_pid(binary, self.dir)
+            pid = t.program_pid(binary)
             self.assertIsNotNone(pid, "bytaram is not running")
             self.assertLess(peak_kb(pid), MEMORY_LIMIT_KB)
             self.quit_and_check(t)
@@ -149,11 +130,7 @@ class BadInput(unittest.TestCase):
     def quit_and_check(self, t, timeout=5):
         t.send("Escape")
         self.assertEqual(t.wait_exit(timeout=timeout), 0)
-        s = t.wait_for(lambda s: s.text(0).startswith("$"))
-        self.assertFalse(t.alternate_screen())
-        self.assertTrue(t.cursor()[2], "cursor left hidden")
-        self.assertEqual({s.cell(x, y)[1:] for y in range(25) for x in range(80)},
-                         {(None, None, False, False)}, s.dump())
+        t.assert_given_back(self)
 
     def test_cases(self):
         for name, prepare, want_status, want_message in self.CASES:
@@ -207,9 +184,12 @@ class BadInput(unittest.TestCase):
                                    message(s) == FKEY_LINE, timeout=CUT_WAIT_S + 10)
                     m = re.match(r"^ *(\d+|\?) +lines.* +(\d+|\?) +bytes$", status_row(s))
                     self.assertIsNotNone(m, s.dump())
-                    if m.group(1) != "?" and status_row(s) != EMPTY_STATUS:
-                        # Whatever size the file had, the counts agree with each other.
-                        self.assertEqual(int(m.group(2)), 13 * int(m.group(1)), s.dump())
+                    self.assertTrue(frame_whole(s), s.dump())
+                    # Whatever size the file had, the document holds the lines it counts: the
+                    # last one is there to go to (a cut document holds 5999).
+                    last = 5999 if m.group(1) == "?" else int(m.group(1))
+                    t.send("C-NPage")
+                    s = t.wait_for(lambda s: "Line:%-5d" % last in status_row(s), timeout=5)
                     self.assertTrue(frame_whole(s), s.dump())
                     self.quit_and_check(t)
         finally:
@@ -231,8 +211,7 @@ class BadInput(unittest.TestCase):
         keys = self.write("keys", bytes(data))
         with TmuxTerm(args=["doc.bin"], cwd=self.dir) as t:
             t.wait_for(lambda s: message(s) == FKEY_LINE)
-            binary = binary_path()
-            pid = program_pid(binary, self.dir)
+            pid = t.program_pid()
             t._tmux("load-buffer", "-b", "keys", self.path(keys))
             t._tmux("paste-buffer", "-r", "-d", "-b", "keys", "-t", "bt")
             # Every key is taken: the program is still there and answers once the input is read.
@@ -242,7 +221,7 @@ class BadInput(unittest.TestCase):
                 time.sleep(0.3)
                 quiet = 0 if self.pending_input(pid) else quiet + 1
             self.assertEqual(quiet, 3, "the keys were not read within 300 s")
-            self.assertEqual(program_pid(binary, self.dir), pid, "bytaram ended")
+            self.assertEqual(t.program_pid(), pid, "bytaram ended")
             self.assertLess(peak_kb(pid), MEMORY_LIMIT_KB)
             s = t.stable()
             self.assertTrue(frame_whole(s), s.dump())

@@ -8,9 +8,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import TmuxTerm, binary_path  # noqa: E402
-
-FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
+from tmuxterm import FKEY_LINE, TmuxTerm, binary_path  # noqa: E402
 # Reading the process's own memory from address 0, which is never mapped, fails with EIO.
 FAILING_DEVICE = "/proc/self/mem"
 PROMPT = "read fault   T)ry again.   A)bort program."
@@ -57,8 +55,7 @@ class AbortAnswer(unittest.TestCase):
                 self.assertEqual(s.text(24), centred(prompt))
                 t.send_text("A")
                 self.assertEqual(t.wait_exit(timeout=5), 0)
-                s = t.wait_for(lambda s: s.text(0).startswith("$"))
-                self.assertFalse(t.alternate_screen())
+                s = t.assert_given_back(self)
                 self.assertEqual([line for line in s.lines() if line.strip()], ["$" + " " * 79])
             self.assertFalse(os.path.exists(os.path.join(d, "p.buf")))
 
@@ -93,7 +90,7 @@ class LateShutdown(unittest.TestCase):
             self.assertFalse(t.exited())  # waiting for the answer
             t.send_text("t")
             self.assertEqual(t.wait_exit(timeout=5), 0)
-            s = t.wait_for(lambda s: any(line.startswith("$") for line in s.lines()))
+            s = t.assert_given_back(self)
             self.assertNotIn(prompt + "t", "\n".join(s.lines()))  # read without echo
             t.send_text("echo back-$((6*7))")
             t.send("Enter")

@@ -7,17 +7,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import TmuxTerm  # noqa: E402
+from tmuxterm import TmuxTerm, hex_line  # noqa: E402
 
 SAVED = "data.bin has been saved as data.HEX. F1 Opens. F3 Prints. ESC Exits."
-
-
-def hex_line(chunk, more):
-    """One dump line as the viewer holds it: 13 entries, the characters, two blanks when more follow."""
-    chunk = chunk + bytes(13 - len(chunk))
-    digits = ",".join("%02X" % b for b in chunk)
-    chars = "".join(chr(b) if b >= 32 else "." for b in chunk)
-    return (digits + "  " + chars + ("  " if more else "")).encode("latin-1")
 
 
 class Export(unittest.TestCase):

@@ -10,29 +10,19 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import TmuxTerm  # noqa: E402
+from tmuxterm import FKEY_LINE, TmuxTerm, hex_line, message, whole_for_conversion  # noqa: E402
 
 ROOT = os.environ.get("BYTARAM_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 SERVER_SCRIPT = os.path.join(ROOT, "tests", "cups", "cupsd.sh")
 
-FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 PRINTING = "Printing in background.    Don't Exit until done!!    F1 Opens. F2 Saves."
 OFFLINE = "Bring Printer Online."
 NO_PAPER = "Printer out of paper!"
 
 
 def hex_lines(data):
-    """The document's lines: 13 bytes as hex digits with commas, two blanks, the bytes as
-    characters ('.' below 32), and two more blanks on every line but the last."""
-    lines = []
-    for start in range(0, len(data), 13):
-        chunk = data[start:start + 13].ljust(13, b"\0")
-        text = ",".join("%02X" % b for b in chunk).encode() + b"  "
-        text += bytes(b if b >= 32 else ord(".") for b in chunk)
-        if start + 13 < len(data):
-            text += b"  "
-        lines.append(text)
-    return lines
+    """The document's lines, two blanks more on every line but the last."""
+    return [hex_line(data[start:start + 13], start + 13 < len(data)) for start in range(0, len(data), 13)]
 
 
 def printout(lines, fullname):
@@ -64,11 +54,7 @@ def printout(lines, fullname):
 
 def document(n_lines, seed):
     """n_lines x 13 bytes with all byte values and no byte 26 where a line would begin."""
-    data = bytearray((i * 7 + seed) % 256 for i in range(13 * n_lines))
-    for i in range(0, len(data), 13):
-        if data[i] == 26:
-            data[i] = 27
-    return bytes(data)
+    return whole_for_conversion((i * 7 + seed) % 256 for i in range(13 * n_lines))
 
 
 def wait_until(pred, timeout=30.0):
@@ -78,10 +64,6 @@ def wait_until(pred, timeout=30.0):
             return False
         time.sleep(0.05)
     return True
-
-
-def message(s):
-    return s.text(24).strip()
 
 
 class PrintService(unittest.TestCase):
@@ -104,6 +86,9 @@ class PrintService(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.TemporaryDirectory(prefix="bt-print-doc-")
         self.addCleanup(self.work.cleanup)
+        self.fresh_queue()
+
+    def fresh_queue(self):
         open(self.capture, "wb").close()
         self.lp("cupsenable", "capture")
 
@@ -140,38 +125,39 @@ class PrintService(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 0)
         self.assertFalse(os.path.exists(os.path.join(self.work.name, "p.buf")))
 
-    def test_stopped_queue_holds_the_printout_until_enabled(self):
-        self.lp("cupsdisable", "capture")
-        t, want = self.start(60)
-        t.send("F3")
-        t.wait_for(lambda s: message(s) == OFFLINE)
-        time.sleep(1.0)
-        self.assertEqual(message(t.capture()), OFFLINE)
-        self.assertEqual(self.captured(), b"")
-        self.lp("cupsenable", "capture")
-        t.wait_for(lambda s: message(s) == PRINTING)
-        self.assertTrue(wait_until(lambda: len(self.captured()) >= len(want)))
-        self.assertEqual(self.captured(), want)
+    def test_held_queue_holds_the_printout_until_released(self):
+        def stopped():
+            self.lp("cupsdisable", "capture")
+            return lambda: self.lp("cupsenable", "capture"), b""
 
-    def test_queue_without_paper_holds_the_printout_until_fed(self):
-        flag = os.path.join(os.path.dirname(self.capture), "media-empty")
-        open(flag, "w").close()
-        self.addCleanup(lambda: os.path.exists(flag) and os.unlink(flag))
-        first = os.path.join(self.work.name, "first.txt")
-        with open(first, "wb") as f:
-            f.write(b"an earlier job\r\n")
-        self.lp("lp", "-d", "capture", "-o", "raw", first)
-        self.assertTrue(wait_until(lambda: "media-empty" in self.lp("lpstat", "-l", "-p", "capture"), 15))
-        t, want = self.start(120)
-        t.send("F3")
-        t.wait_for(lambda s: message(s) == NO_PAPER)
-        time.sleep(1.0)
-        self.assertEqual(message(t.capture()), NO_PAPER)
-        os.unlink(flag)
-        t.wait_for(lambda s: message(s) == PRINTING)
-        total = b"an earlier job\r\n" + want
-        self.assertTrue(wait_until(lambda: len(self.captured()) >= len(total)))
-        self.assertEqual(self.captured(), total)
+        def without_paper():
+            flag = os.path.join(os.path.dirname(self.capture), "media-empty")
+            open(flag, "w").close()
+            self.addCleanup(lambda: os.path.exists(flag) and os.unlink(flag))
+            # The queue finds out about the paper on a job of its own.
+            first = os.path.join(self.work.name, "first.txt")
+            with open(first, "wb") as f:
+                f.write(b"an earlier job\r\n")
+            self.lp("lp", "-d", "capture", "-o", "raw", first)
+            self.assertTrue(wait_until(lambda: "media-empty" in self.lp("lpstat", "-l", "-p", "capture"), 15))
+            return lambda: os.unlink(flag), b"an earlier job\r\n"  # printed first once fed
+
+        for name, hold, n_lines, waiting in (("stopped queue", stopped, 60, OFFLINE),
+                                             ("queue without paper", without_paper, 120, NO_PAPER)):
+            with self.subTest(name):
+                self.fresh_queue()
+                release, before = hold()
+                t, want = self.start(n_lines)
+                t.send("F3")
+                t.wait_for(lambda s: message(s) == waiting)
+                time.sleep(1.0)
+                self.assertEqual(message(t.capture()), waiting)
+                self.assertEqual(self.captured(), b"")  # nothing prints while the queue is held
+                release()
+                t.wait_for(lambda s: message(s) == PRINTING)
+                self.assertTrue(wait_until(lambda: len(self.captured()) >= len(before + want)))
+                self.assertEqual(self.captured(), before + want)
+                t.close()
 
 
 class FifoPrinter(unittest.TestCase):

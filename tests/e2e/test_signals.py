@@ -11,15 +11,10 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import TmuxTerm  # noqa: E402
+from tmuxterm import FKEY_LINE, TmuxTerm, message, whole_for_conversion  # noqa: E402
 
-FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 PRINTING = "Printing in background.    Don't Exit until done!!    F1 Opens. F2 Saves."
 SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
-
-
-def message(s):
-    return s.text(24).strip()
 
 
 class Signals(unittest.TestCase):
@@ -27,7 +22,7 @@ class Signals(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="bt-sig-")
         with open(os.path.join(self.dir, "doc.bin"), "wb") as f:
             # A whole document, so that its printout outlasts the test.
-            f.write(bytes((i * 7 + 1) % 256 if i % 13 or (i * 7 + 1) % 256 != 26 else 27 for i in range(77987)))
+            f.write(whole_for_conversion((i * 7 + 1) % 256 for i in range(77987)))
         self.spool = os.path.join(self.dir, "p.buf")
 
     def tearDown(self):

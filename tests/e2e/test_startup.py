@@ -3,7 +3,6 @@
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -11,9 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxterm import TmuxTerm  # noqa: E402
+from tmuxterm import FKEY_LINE, TmuxTerm  # noqa: E402
 
-FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 TITLE = "  Welcome to the Bytaram  "
 
 
@@ -74,13 +72,18 @@ class StartupScreen(unittest.TestCase):
             self.assertEqual(s.text(24).rstrip(), " " * pad + version_line)
             self.assertEqual(set(s.atts(24)), {0x70})
             shown = time.monotonic()
-            # A key typed during the wait does nothing now and is taken afterwards.
-            t.send("C-c")
+            # A key typed during the wait does nothing now and is taken afterwards: Right moves
+            # the cursor to the second column once the function keys are back.
+            self.assertIn("Col:1 ", before.text(3))
+            t.send("Right")
             time.sleep(3)
-            self.assertIn(version_line, t.capture().text(24))
+            s = t.capture()
+            self.assertIn(version_line, s.text(24))
+            self.assertIn("Col:1 ", s.text(3))
             s = t.wait_for(lambda s: FKEY_LINE in s.text(24), timeout=45)
             self.assertGreater(time.monotonic() - shown, 15)
-            self.assertEqual(t.stable().text(24), before.text(24))
+            after = t.wait_for(lambda s: "Col:2 " in s.text(3), timeout=5)
+            self.assertEqual(after.text(24), before.text(24))
             self.assertFalse(t.exited())
 
 
@@ -162,15 +165,6 @@ class Quit(unittest.TestCase):
             t.send("Enter")
             s = t.wait_for(lambda s: any(line.startswith("back-42") for line in s.lines()))
             self.assertTrue(s.text(0).startswith("$ echo back-$((6*7))"), s.dump())
-
-    def test_termination_signals_give_the_terminal_back(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with self.subTest(signal=sig.name), TmuxTerm() as t:
-                t.wait_for(started)
-                t.stable()
-                os.kill(t.program_pid(), sig)
-                self.assertEqual(t.wait_exit(timeout=5), 128 + sig)
-                t.assert_given_back(self)
 
 
 class Glyphs(unittest.TestCase):

@@ -42,7 +42,36 @@ import time
 import unicodedata
 from collections import namedtuple
 
-__all__ = ["TmuxTerm", "Screen", "Cell", "binary_path"]
+__all__ = ["TmuxTerm", "Screen", "Cell", "binary_path", "FKEY_LINE", "message", "hex_line",
+           "whole_for_conversion"]
+
+# The message line between reports.
+FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
+
+
+def message(s):
+    """The message line (row 24) of a screen, without the blanks around it."""
+    return s.text(24).strip()
+
+
+def hex_line(chunk, more):
+    """One dump line as the viewer holds it, as bytes: up to 13 bytes as hex digits with commas
+    (padded with 00), two blanks, the bytes as characters ('.' below 32), and two more blanks
+    when another line follows."""
+    chunk = bytes(chunk).ljust(13, b"\0")
+    text = ",".join("%02X" % b for b in chunk).encode() + b"  "
+    text += bytes(b if b >= 32 else ord(".") for b in chunk)
+    return text + (b"  " if more else b"")
+
+
+def whole_for_conversion(data):
+    """data with every byte 26 that would begin a 13-byte line turned into 27, so that the
+    conversion (which ends at such a byte) reads all of it."""
+    data = bytearray(data)
+    for i in range(0, len(data), 13):
+        if data[i] == 26:
+            data[i] = 27
+    return bytes(data)
 
 # Terminal colour number (ANSI order) of the PC colours 0-7: blue is PC 1, terminal 4.
 _TERM_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -349,11 +378,12 @@ class TmuxTerm:
                        {(None, None, False, False)}, s.dump())
         return s
 
-    def program_pid(self):
-        """Process id of bytaram (found below the pane's shells), or None once it has ended."""
+    def program_pid(self, binary=None):
+        """Process id of bytaram (found below the pane's shells; binary, when the program given
+        to the pane starts it), or None once it has ended."""
         if self.exited():
             return None
-        want = os.path.realpath(self.binary)
+        want = os.path.realpath(binary or self.binary)
         todo = [self._tmux("display", "-p", "-t", "bt", "#{pane_pid}").strip()]
         while todo:
             pid = todo.pop()

@@ -15,6 +15,7 @@
 #include "app/zido9.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/terminal.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/seams/headless.h"
 
 namespace fs = std::filesystem;
@@ -23,8 +24,9 @@ using namespace bt;
 namespace {
 
 void write(const std::string& path, size_t n) {
-  std::ofstream out(path, std::ios::binary);
-  for (size_t i = 0; i < n; ++i) out.put(static_cast<char>(i % 13 == 0 && i % 256 == 26 ? 27 : i % 256));
+  std::string data(n, '\0');
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>(i % 256);
+  std::ofstream(path, std::ios::binary) << bt::test::whole_for_conversion(data);
 }
 
 size_t size_of(const std::string& path) {

@@ -23,7 +23,6 @@ namespace bt::test {
 struct Print_env {
   Print_env() {
     reset_program_state();
-    Print_stat = 0;
     term = install_headless(&clock);
     auto p = std::make_unique<Scripted_ports>();
     ports = p.get();
@@ -32,12 +31,7 @@ struct Print_env {
     make_windows();
     create_edit(&Editor, &Editor_win);
   }
-  ~Print_env() {
-    end_printer(&Print);
-    set_port_source(nullptr);
-    Print_stat = 0;
-    reset_program_state();
-  }
+  ~Print_env() { reset_program_state(); }
   Print_env(const Print_env&) = delete;
   Print_env& operator=(const Print_env&) = delete;
 

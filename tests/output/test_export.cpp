@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "platform/terminal/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/process.h"
 
 namespace bt::test {
 namespace {
@@ -39,17 +42,6 @@ std::set<std::string> names_in(const std::string& dir) {
     ::closedir(d);
   }
   return out;
-}
-
-std::string centred_cut(const std::string& text) {
-  std::string row(80, ' ');
-  if (text.size() >= 80) {
-    row = text.substr(0, 80);
-  } else {
-    row.replace((80 - text.size()) / 2, text.size(), text);
-  }
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
 }
 
 class Export : public App_test {
@@ -270,54 +262,93 @@ TEST_F(Export, DiskThatFillsUpMidway) {
   EXPECT_EQ(names_in("."), std::set<std::string>{"BIG.HEX"});
 }
 
-// F2 in the program: the messages, the start-up name of a file named on the command line, the
-// cursor's trimming of lines, and where the file lands.
-TEST_F(Export, F2SavesTheFileNamedOnTheCommandLineIntoTheCurrentDirectory) {
-  Temp_dir elsewhere;
-  const std::string shown = elsewhere.file("data.bin", "0123456789abcd");
-  EXPECT_EQ(run({shown}, {KEY_F2, KEY_ESC}), 0);
-  EXPECT_EQ(row_text(term_->last, 24), centred_cut("data.bin has been saved as data.HEX" + Tail));
-  EXPECT_EQ(read_bytes("data.HEX"), Fourteen);
-  EXPECT_FALSE(exists(elsewhere.path + "/data.HEX"));
-  // As if chosen in the file dialog: the print header and the dialog's name field show it too.
-  EXPECT_EQ(Filename, "data.bin");
-  EXPECT_EQ(Fullname, shown);
-  EXPECT_EQ(Path, elsewhere.path) << "the first F1 starts beside the file";
-}
-
-TEST_F(Export, F2AfterTheCursorLeftALineWritesItTrimmed) {
-  write_bytes("data.bin", "0123456789abcd");
-  EXPECT_EQ(run({"data.bin"}, {KEY_DOWN_PC, KEY_F2, KEY_ESC}), 0);
-  const std::string trimmed = Line1.substr(0, 53);
-  EXPECT_EQ(read_bytes("data.HEX"), trimmed + "\r\n" + Line2 + "\r\n\x1a");
-}
-
-TEST_F(Export, F2WithoutAFileNameSavesTheWelcomeDocumentAsHex) {
-  EXPECT_EQ(run({}, {KEY_F2, KEY_ESC}), 0);
-  EXPECT_EQ(row_text(term_->last, 24), centred_cut(" has been saved as .HEX" + Tail));
-  EXPECT_EQ(read_bytes(".HEX"), "\r\n\x1a");
-}
-
-TEST_F(Export, F2WithALongNameShowsTheMessageCut) {
-  const std::string name = std::string(70, 'n') + ".bin";
-  write_bytes(name, "0123456789abcd");
-  EXPECT_EQ(run({name}, {KEY_F2, KEY_ESC}), 0);
-  EXPECT_EQ(row_text(term_->last, 24), (name + " has been saved as ").substr(0, 80));
-  EXPECT_EQ(read_bytes(std::string(70, 'n') + ".HEX"), Fourteen);
-}
-
-TEST_F(Export, F2FailureShowsTheWarning) {
-  write_bytes("data.bin", "0123456789abcd");
-  ASSERT_EQ(::mkdir("data.HEX", 0755), 0);
-  EXPECT_EQ(run({"data.bin"}, {KEY_F2, KEY_ESC}), 0);
-  EXPECT_EQ(row_text(term_->last, 24), centred_cut(Not_saved));
-}
-
-TEST_F(Export, F2AfterACancelledOpenSavesTheEmptyDocumentUnderTheSameName) {
-  write_bytes("data.bin", "0123456789abcd");
-  EXPECT_EQ(run({"data.bin"}, {KEY_F1, KEY_ESC, KEY_F2, KEY_ESC}), 0);
-  EXPECT_EQ(read_bytes("data.HEX"), "\r\n\x1a");
-  EXPECT_EQ(row_text(term_->last, 24), centred_cut("data.bin has been saved as data.HEX" + Tail));
+// F2 in the program: the message, the file it writes into the current directory (the cursor's
+// trimming of a line included), and the names a file named on the command line is saved under.
+TEST_F(Export, F2InTheProgram) {
+  struct Case {
+    const char* what;
+    std::string file;  // the file named on the command line (holding Fourteen's 14 bytes), or ""
+    bool elsewhere;    // the file lies in another directory than the current one
+    bool hex_is_dir;   // a directory stands under the output name
+    std::vector<int> keys;
+    std::string message;
+    std::string out;
+    std::optional<std::string> bytes;  // of out; none when nothing is saved
+  };
+  const std::string lng = std::string(70, 'n');
+  const Case cases[] = {
+      {"a file named in another directory is saved into the current one",
+       "data.bin",
+       true,
+       false,
+       {KEY_F2, KEY_ESC},
+       "data.bin has been saved as data.HEX" + Tail,
+       "data.HEX",
+       Fourteen},
+      {"a line the cursor left is written trimmed",
+       "data.bin",
+       false,
+       false,
+       {KEY_DOWN_PC, KEY_F2, KEY_ESC},
+       "data.bin has been saved as data.HEX" + Tail,
+       "data.HEX",
+       Line1.substr(0, 53) + "\r\n" + Line2 + "\r\n\x1a"},
+      {"without a file name the welcome document is saved as .HEX",
+       "",
+       false,
+       false,
+       {KEY_F2, KEY_ESC},
+       " has been saved as .HEX" + Tail,
+       ".HEX",
+       std::string("\r\n\x1a")},
+      {"a long name shows the message cut",
+       lng + ".bin",
+       false,
+       false,
+       {KEY_F2, KEY_ESC},
+       lng + ".bin has been saved as " + lng + ".HEX" + Tail,
+       lng + ".HEX",
+       Fourteen},
+      {"a failure shows the warning",
+       "data.bin",
+       false,
+       true,
+       {KEY_F2, KEY_ESC},
+       Not_saved,
+       "data.HEX",
+       std::nullopt},
+      {"after a cancelled open the empty document is saved under the same name",
+       "data.bin",
+       false,
+       false,
+       {KEY_F1, KEY_ESC, KEY_F2, KEY_ESC},
+       "data.bin has been saved as data.HEX" + Tail,
+       "data.HEX",
+       std::string("\r\n\x1a")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    Temp_dir here, elsewhere;
+    Cwd_guard in(here.path);
+    const std::string named = c.file.empty() ? "" : c.elsewhere ? elsewhere.path + "/" + c.file : c.file;
+    if (!named.empty()) write_bytes(named, "0123456789abcd");
+    if (c.hex_is_dir) {
+      ASSERT_EQ(::mkdir(c.out.c_str(), 0755), 0);
+    }
+    EXPECT_EQ(run(named.empty() ? std::vector<std::string>{} : std::vector<std::string>{named}, c.keys), 0);
+    EXPECT_EQ(row_text(term_->last, 24), centred_row(c.message));
+    if (c.bytes)
+      EXPECT_EQ(read_bytes(c.out), *c.bytes);
+    else
+      EXPECT_EQ(names_in("."), (std::set<std::string>{c.file, c.out}));
+    EXPECT_EQ(names_in(elsewhere.path),
+              c.elsewhere ? std::set<std::string>{c.file} : std::set<std::string>{});
+    // As if chosen in the file dialog: the print header and the dialog's name field show it too.
+    EXPECT_EQ(Fullname, named);
+    EXPECT_EQ(Filename, c.file);
+    EXPECT_EQ(Path, c.elsewhere ? elsewhere.path : "") << "the first F1 starts beside the file";
+  }
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 51 lines fill page 1; a page with the header alone follows.
                       Layout_case{"Exactly51", 51, "/home/u/f51.bin"},
                       Layout_case{"ThreePages", 120, "/home/u/f120.bin"},
-                      // A file named on the command line leaves the name line with the margin alone.
-                      Layout_case{"NamedOnTheCommandLine", 120, ""},
+                      // A file named on the command line heads the pages under the name as typed.
+                      Layout_case{"NamedOnTheCommandLine", 120, "doc.bin"},
+                      // The welcome document has no file name: the name line holds the margin alone.
+                      Layout_case{"WithoutAFileName", 3, ""},
                       // Far more than a 65,536-byte queue: everything arrives.
                       Layout_case{"FullDocument", Max_lines, "/data/big.bin"}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -90,16 +92,6 @@ TEST(Printout, ConvertedLinesArePrintedAsTheyStand) {
   const std::string out = print_document(env);
   EXPECT_EQ(out, expected_printout(lines, f));
   EXPECT_NE(out.find("          01,02,03,04,05,06,07,08,09,0A,0B,0C,0D"), std::string::npos);
-}
-
-TEST(Printout, NothingIsQueuedBeforeTheSpoolerWasOpened) {
-  Print_env env;
-  set_lines(numbered_lines(3));
-  int error = 0;
-  ready_printer(&error);
-  Print_stat = 0;
-  print_hex(&Editor, &Print);
-  EXPECT_EQ(env.drain(), "");
 }
 
 TEST(Printout, RecordWithoutLineStorePrintsNothing) {

@@ -114,15 +114,39 @@ TEST(Print_command, EscDuringAWaitGivesThePrintoutUp) {
   }
 }
 
-TEST(Print_command, NoInstalledPort) {
-  Command_env env;
-  env.watch->targets = {"", "", ""};
-  print_command();
-  EXPECT_EQ(message(), No_printer_msg);
-  EXPECT_FALSE(exists(Spool_file));
-  EXPECT_EQ(Print_stat, 0);
-  EXPECT_EQ(idle_func(), nullptr);
-  EXPECT_TRUE(env.watch->seen.empty());
+// Each way the printer cannot be had: the message, and nothing started or left behind.
+TEST(Print_command, PrinterThatCannotBeHad) {
+  struct Case {
+    const char* what;
+    bool port;               // LPT1 installed (at /dev/null or where printer_in names)
+    const char* printer_in;  // a directory under the test's own that LPT1 lies in, or null
+    bool read_only_dir;      // the spool file cannot be created in the current directory
+  };
+  const Case cases[] = {
+      {"no installed port", false, nullptr, false},
+      {"a printer that cannot be opened", true, "no/such/dir", false},
+      {"a spool file that cannot be created", true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command_env env;
+    const std::string target = c.printer_in ? env.dir.path + "/" + c.printer_in + "/printer" : "/dev/null";
+    env.watch->targets = {c.port ? target : "", "", ""};
+    if (c.read_only_dir) {
+      ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
+    }
+    {
+      As_ordinary_user nobody;  // root would create the spool file all the same
+      print_command();
+    }
+    EXPECT_EQ(message(), No_printer_msg);
+    EXPECT_FALSE(Print.st);
+    EXPECT_FALSE(exists(Spool_file));
+    EXPECT_EQ(Print_stat, 0);
+    EXPECT_EQ(idle_func(), nullptr);
+    EXPECT_TRUE(env.watch->seen.empty()) << "no status request without a printer";
+    ::chmod(env.dir.path.c_str(), 0755);
+  }
 }
 
 TEST(Print_command, LaterPortIsUsedWhenEarlierOnesAreMissing) {
@@ -151,19 +175,6 @@ TEST(Printer_port, StatusBitsAndAFlagAlreadySet) {
   EXPECT_EQ(error, 1);
   EXPECT_FALSE(Print.st);
   EXPECT_FALSE(exists(Spool_file));
-}
-
-TEST(Print_command, SpoolFileThatCannotBeCreated) {
-  Command_env env;
-  ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
-  env.watch->targets = {"/dev/null", "", ""};
-  {
-    As_ordinary_user nobody;
-    print_command();
-  }
-  EXPECT_EQ(message(), No_printer_msg);
-  EXPECT_FALSE(Print.st);
-  EXPECT_EQ(idle_func(), nullptr);
 }
 
 TEST(Print_command, SecondF3SucceedsOnceAPortIsThere) {
@@ -200,10 +211,8 @@ TEST_F(Print_app, EscMidPrintDropsTheRestAndRemovesTheSpoolFile) {
   auto ports = std::make_unique<Scripted_ports>();
   ports->targets = {printer, "", ""};
   set_port_source(std::move(ports));
-  Print_stat = 0;
   const std::string file = counting_file(dir_, "data.bin", 13 * 400, 1);
   run({file}, {KEY_F3, KEY_DOWN_PC, Key_none, KEY_DOWN_PC, Key_none, KEY_ESC});
-  set_port_source(nullptr);
   const std::string got = read_bytes(printer);
   // A piece for each idle call before the ESC, far from the whole printout of 400 lines.
   EXPECT_GT(got.size(), 0u);
@@ -213,7 +222,6 @@ TEST_F(Print_app, EscMidPrintDropsTheRestAndRemovesTheSpoolFile) {
   EXPECT_FALSE(exists(Spool_file));
   EXPECT_FALSE(Print.st);
   EXPECT_EQ(term_->exhausted, 0);
-  Print_stat = 0;
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/terminal/event.h"
-#include "platform/widgets/file_dialog.h"
 #include "platform/files/files.h"
+#include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
+#include "platform/widgets/file_dialog.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
 
 namespace bt::test {
 namespace fs = std::filesystem;
@@ -393,7 +394,7 @@ TEST_F(File_dialog, DeviceErrorWhileListingReachesTheCriticalErrorHandler) {
   path = root;
   ASSERT_EQ(run({Down, Enter, Down, Enter, Esc}), 0);
   EXPECT_EQ(Crit_calls, 1);
-  EXPECT_EQ(Crit_code, static_cast<unsigned>(device_error_code(EIO, Fop::list, Fkind::file)));
+  EXPECT_EQ(Crit_code, 11u);  // read fault
   const Shown after = read_dialog(Frames[2]);
   EXPECT_EQ(after.dir, root);
   EXPECT_EQ(after.notice, "Cannot read directory: Input/output error");
@@ -423,7 +424,7 @@ TEST_F(File_dialog, OutOfMemoryForTheListsGivesZero) {
   // Short of memory later, in a subdirectory: the dialog closes and gives the screen back.
   set_dir_lister([&](const std::string& d, std::vector<Dir_entry>& out) -> bool {
     if (d != root) throw std::bad_alloc();
-    return fs_list_dir(d, out);
+    return system_list_dir(d, out);
   });
   term_->exhausted = 0;
   EXPECT_EQ(run({Down, Enter}), 0);

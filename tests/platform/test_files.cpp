@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
 
 namespace bt {
 namespace {
@@ -43,7 +44,6 @@ class Files : public ::testing::Test {
   void TearDown() override {
     set_crit_handler(nullptr);
     set_fault(nullptr);
-    Byte_reader::Buffer_size = 16384;
   }
   Temp_dir dir_;
 };
@@ -198,11 +198,10 @@ TEST_F(Files, OrdinaryFailuresFailWithoutAPrompt) {
 // The conversion reads through Byte_reader: a read fault in the middle of a file hands over the
 // bytes read before it, then the end, every time after, with one prompt.
 TEST_F(Files, ByteReaderEndsAtAReadFaultAfterTheBytesBeforeIt) {
-  Byte_reader::Buffer_size = 4;
   const std::string f = dir_.file("f", "0123456789");
   int reads = 0;
   set_fault([&](Fop op, const std::string&) { return op == Fop::read && ++reads == 2 ? EIO : 0; });
-  Byte_reader r;
+  Byte_reader r(4);
   ASSERT_TRUE(r.open(f));
   std::string got;
   for (int c; (c = r.getc()) != -1;) got += static_cast<char>(c);

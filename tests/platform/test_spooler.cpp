@@ -3,18 +3,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <random>
 
-#include "platform/terminal/event.h"
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
-#include "tests/support/seams/ports.h"
 #include "platform/printing/spooler.h"
-#include "tests/support/seams/headless.h"
+#include "platform/terminal/event.h"
+#include "tests/support/devices.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/headless.h"
+#include "tests/support/seams/ports.h"
 
 namespace bt::test {
 namespace {
@@ -40,12 +44,7 @@ struct Spool_env {
     set_port_source(std::move(p));
     scan_ports();
   }
-  ~Spool_env() {
-    end_printer(&Print);
-    set_port_source(nullptr);
-    scan_ports();
-    reset_program_state();
-  }
+  ~Spool_env() { reset_program_state(); }
   Spool_env(const Spool_env&) = delete;
   Spool_env& operator=(const Spool_env&) = delete;
 
@@ -80,11 +79,7 @@ off_t size_of(const std::string& path) {
 
 TEST(Spooler, BackgroundOutputGoesBetweenKeysInOrderAndInPieces) {
   Spool_env env;
-  Virtual_clock* clock = nullptr;
-  install_headless(&clock);
-  auto t = std::make_unique<Timing_terminal>();
-  Timing_terminal* term = t.get();
-  set_terminal(std::move(t));
+  auto* term = static_cast<Timing_terminal*>(install_headless(nullptr, std::make_unique<Timing_terminal>()));
 
   ASSERT_TRUE(env.open());
   const std::string data = random_bytes(5 * Spool_piece + 100, 1);
@@ -308,17 +303,16 @@ TEST(Port_table, WithoutAPrintServiceOnlyParallelDevicesCount) {
   Temp_dir dir;
   const std::string nowhere = dir.path + "/no-server.sock";
   Env_guard env({{"BYTARAM_LPT1", nullptr},
-                 {"BYTARAM_LPT2", "/dev/null"},
-                 {"BYTARAM_LPT3", nullptr},
+                 {"BYTARAM_LPT2", nullptr},
+                 {"BYTARAM_LPT3", "/dev/named"},
                  {"CUPS_SERVER", nowhere.c_str()}});
+  // A /dev of the test's own: lp0 a character device, lp1 a plain file, no lp2.
+  Tmpfs_mount dev("size=16k", "/dev");
+  if (!dev.ok) GTEST_SKIP() << dev.why;
+  ASSERT_EQ(::mknod("/dev/lp0", S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+  write_bytes("/dev/lp1", "");
   const Port_targets t = System_ports().find();
-  EXPECT_EQ(t[1], "/dev/null");
-  for (const int n : {0, 2}) {
-    const std::string dev = "/dev/lp" + std::to_string(n);
-    struct stat st {};
-    const bool present = ::stat(dev.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-    EXPECT_EQ(t[n], present ? dev : "") << n;
-  }
+  EXPECT_EQ(t, (Port_targets{"/dev/lp0", "", "/dev/named"}));
 }
 
 }  // namespace

@@ -47,7 +47,6 @@ class Print_service : public ::testing::Test {
     if (::access("/usr/sbin/cupsd", X_OK) != 0)
       GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
     reset_program_state();
-    set_port_source(nullptr);
     for (const char* v : {"BYTARAM_LPT1", "BYTARAM_LPT2", "BYTARAM_LPT3", "PRINTER", "LPDEST"}) ::unsetenv(v);
     server_ = dir_.path + "/srv";
     const std::string out =

@@ -96,6 +96,16 @@ TEST_F(Windows, PlstCentresWithTheRemainderDroppedAndPrintfWritesAtThePosition) 
   EXPECT_EQ(screen_chars(Screen, 0, 1, 9, 1), "   7|x |  \n");
 }
 
+TEST_F(Windows, PrintfOfAnyLengthWritesAllOfIt) {
+  // Longer than any fixed buffer would hold: the window wraps it over its rows to the end.
+  Window w;
+  wn_create(0, 0, 79, 4, 0, 1, &w);
+  wn_set(&w);
+  const std::string text = std::string(300, 'a') + "END";
+  EXPECT_EQ(wn_printf(&w, "%s", text.c_str()), 0);
+  EXPECT_EQ(screen_chars(Screen, 0, 3, 79, 3), std::string(60, 'a') + "END" + std::string(17, ' ') + "\n");
+}
+
 TEST_F(Windows, CursorAndDirectCharacterWrite) {
   Window w;
   wn_create(10, 2, 70, 22, 1, 1, &w);

@@ -38,17 +38,22 @@ bool private_namespace(std::string& why) {
 }
 }  // namespace
 
-Tmpfs_mount::Tmpfs_mount(const std::string& options) {
+Tmpfs_mount::Tmpfs_mount(const std::string& options, const std::string& on) {
   if (!private_namespace(why)) return;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "bytaram-mnt-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) {
-    why = std::string("mkdtemp: ") + std::strerror(errno);
-    return;
+  if (on.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "bytaram-mnt-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+      why = std::string("mkdtemp: ") + std::strerror(errno);
+      return;
+    }
+    path = tmpl;
+    made_dir_ = true;
+  } else {
+    path = on;
   }
-  path = tmpl;
   if (::mount("none", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     why = std::string("mount tmpfs: ") + std::strerror(errno);
-    ::rmdir(path.c_str());
+    if (made_dir_) ::rmdir(path.c_str());
     path.clear();
     return;
   }
@@ -67,7 +72,7 @@ bool Tmpfs_mount::remount_ro() {
 Tmpfs_mount::~Tmpfs_mount() {
   if (path.empty()) return;
   if (ok) ::umount2(path.c_str(), MNT_DETACH);
-  ::rmdir(path.c_str());
+  if (made_dir_) ::rmdir(path.c_str());
 }
 
 As_ordinary_user::As_ordinary_user() {

@@ -6,10 +6,11 @@
 
 namespace bt::test {
 
-// A tmpfs mounted on a fresh directory, seen by this process only. options as for mount(8),
-// e.g. "size=8k". Needs root (CI runs as root); ok is false with the reason in why otherwise.
+// A tmpfs mounted on a fresh directory (or over the directory on, such as /dev), seen by this
+// process only. options as for mount(8), e.g. "size=8k". Needs root (CI runs as root); ok is
+// false with the reason in why otherwise.
 struct Tmpfs_mount {
-  explicit Tmpfs_mount(const std::string& options);
+  explicit Tmpfs_mount(const std::string& options, const std::string& on = "");
   ~Tmpfs_mount();
   Tmpfs_mount(const Tmpfs_mount&) = delete;
   Tmpfs_mount& operator=(const Tmpfs_mount&) = delete;
@@ -19,6 +20,9 @@ struct Tmpfs_mount {
   bool ok = false;
   std::string why;
   std::string path;
+
+ private:
+  bool made_dir_ = false;
 };
 
 // While it lives, the process acts as the user "nobody" (its effective uid and gid), so that a

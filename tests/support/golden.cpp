@@ -10,20 +10,33 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/critical.h"
+#include "app/find.h"
+#include "app/go_to.h"
+#include "app/open.h"
 #include "app/shell.h"
 #include "app/zido9.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/event.h"
-#include "platform/widgets/file_dialog.h"
+#include "output/printer_port.h"
 #include "platform/files/files.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spooler.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/colour_choice.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/message_line.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
-#include "platform/printing/spooler.h"
+#include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
+#include "platform/widgets/file_dialog.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/seams/process.h"
 #include "view/display.h"
 #include "view/highlight.h"
+#include "view/navigate.h"
 
 namespace bt::test {
 
@@ -137,33 +150,32 @@ Utf8_locale::Utf8_locale() : saved(std::setlocale(LC_CTYPE, nullptr)) {
 }
 Utf8_locale::~Utf8_locale() { std::setlocale(LC_CTYPE, saved.c_str()); }
 
+// Each module puts back its own state, top layer first: what a module resets may still be used
+// by the resets of the layers above it.
 void reset_program_state() {
-  end_printer(&Print);
-  Screen = Screen_mem{};
-  Back_win = Window{};
-  Editor_win = Window{};
-  Bkwnp = &Back_win;
-  destroy_edit(&Editor);
-  Editor = Editor_rec{};
-  Path.clear();
-  Filename.clear();
-  Fullname.clear();
-  Trunc = 0;
-  Hl_x = Hl_y = 0;
-  Hl_ch = 0;
-  Hl_first = 1;
-  Stack_ptr = 0;
-  Event = Event_rec{};
-  forget_kept_keys();
-  set_idle_func(nullptr);
-  set_crit_handler(nullptr);
-  set_file_selector(nullptr);
-  set_dir_lister(nullptr);
-  set_fault(nullptr);
-  simulate_terminate_signal(0);
-  end_clock();
-  Doc_alloc_fail_after = -1;
-  Byte_reader::Buffer_size = 16384;
+  critical_reset();
+  find_reset();
+  go_to_reset();
+  open_reset();
+  shell_reset();
+  printer_port_reset();
+  highlight_reset();
+  editor_reset();
+  convert_reset();
+  install_file_selector(nullptr);
+  spooler_reset();
+  ports_reset();
+  files_reset();
+  message_line_reset();
+  event_reset();
+  clock_reset();
+  signals_reset();
+  video_reset();
+  window_reset();
+  screen_reset();
+  set_colour_choice(Colour_choice::automatic);
+  install_console_io(nullptr);
+  install_process_end(nullptr);
 }
 
 void make_windows() { ASSERT_TRUE(create_windows()); }
@@ -179,17 +191,39 @@ void load_and_show(const std::string& path) {
 
 std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n, int start) {
   std::string data(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    data[i] = static_cast<char>((start + i) & 0xFF);
-    if (i % 13 == 0 && data[i] == 26) data[i] = 27;
-  }
-  return dir.file(name, data);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>((start + i) & 0xFF);
+  return dir.file(name, whole_for_conversion(data));
+}
+
+std::string centred_row(const std::string& text) {
+  std::string row(Scr_cols, ' ');
+  if (text.size() >= row.size())
+    row = text.substr(0, row.size());
+  else
+    row.replace((row.size() - text.size()) / 2, text.size(), text);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+void Viewer_test::SetUp() {
+  App_test::SetUp();
+  make_windows();
+}
+
+void Viewer_test::key(int k, int type) {
+  Event.type = static_cast<int16_t>(type);
+  Event.key = static_cast<int16_t>(k);
+  editor_event(&Editor, &Editor_win);
+}
+
+void App_test::restart() {
+  reset_program_state();
+  term_ = install_headless(&clock_, new_terminal());
+  set_exit_throws(true);
 }
 
 void App_test::SetUp() {
-  reset_program_state();
-  term_ = install_headless(&clock_);
-  set_exit_throws(true);
+  restart();
   cwd_ = std::make_unique<Cwd_guard>(dir_.path);
 }
 

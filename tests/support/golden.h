@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ std::string screen_atts(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Sc
                         int y1 = Scr_rows - 1);
 // One row's characters with trailing blanks removed.
 std::string row_text(const Screen_mem& s, int y);
+// A row as the message line shows text (as row_text gives it): centred, cut at the right edge.
+std::string centred_row(const std::string& text);
 // The cells of a rectangle that have the attribute.
 int count_att(const Screen_mem& s, uint8_t att, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,
               int y1 = Scr_rows - 1);
@@ -59,7 +62,8 @@ struct Cwd_guard {
   std::string saved;
 };
 
-// Puts back every global of the program as it is when the process starts.
+// Puts back every global of the program as it is when the process starts, with the program's own
+// terminal, clock, file system, ports, dialog, console and exit in use (no fake installed).
 void reset_program_state();
 
 // The background and viewer windows as the start-up draws them, without a document.
@@ -76,6 +80,10 @@ class App_test : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Puts every global back and installs a fresh headless terminal (new_terminal's, when it makes
+  // one) and virtual clock, with the program's exit recorded: the state SetUp leaves.
+  void restart();
+  virtual std::unique_ptr<Headless_terminal> new_terminal() { return nullptr; }
   // Runs the program with the arguments (without argv[0]); the keys are delivered in order.
   int run(const std::vector<std::string>& args, const std::vector<int>& keys);
 
@@ -83,6 +91,14 @@ class App_test : public ::testing::Test {
   Virtual_clock* clock_ = nullptr;
   Temp_dir dir_;
   std::unique_ptr<Cwd_guard> cwd_;
+};
+
+// App_test with the two windows drawn, for tests of the viewer's keys.
+class Viewer_test : public App_test {
+ protected:
+  void SetUp() override;
+  // Hands one event to the viewer as the main loop does.
+  void key(int k, int type = 0);
 };
 
 }  // namespace bt::test

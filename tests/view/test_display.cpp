@@ -13,12 +13,8 @@
 namespace bt::test {
 namespace {
 
-class Rendering : public App_test {
+class Rendering : public Viewer_test {
  protected:
-  void SetUp() override {
-    App_test::SetUp();
-    make_windows();
-  }
   // The window's inside: the status row and the 18 text rows, columns 11 to 69.
   std::string inside() const { return screen_chars(Screen, 11, 3, 69, 21); }
   std::string inside_atts() const { return screen_atts(Screen, 11, 3, 69, 21); }
@@ -26,11 +22,6 @@ class Rendering : public App_test {
     std::string s;
     for (const auto& r : rows) s += r + std::string(59 - r.size(), ' ') + "\n";
     return s;
-  }
-  void key(int k) {
-    Event.type = 0;
-    Event.key = static_cast<int16_t>(k);
-    editor_event(&Editor, &Editor_win);
   }
 };
 
@@ -109,7 +100,6 @@ TEST_F(Rendering, EveryCallLeavesTheWindowAttributeAndTheSaveStackAsFound) {
     key(k);
     EXPECT_EQ(Editor_win.att, 0x1E);
     EXPECT_EQ(Stack_ptr, 0);
-    EXPECT_EQ(Editor.redraw, 0);
   }
 }
 

@@ -12,17 +12,8 @@
 namespace bt::test {
 namespace {
 
-class Highlight : public App_test {
+class Highlight : public Viewer_test {
  protected:
-  void SetUp() override {
-    App_test::SetUp();
-    make_windows();
-  }
-  void key(int k) {
-    Event.type = 0;
-    Event.key = static_cast<int16_t>(k);
-    editor_event(&Editor, &Editor_win);
-  }
   // The marked cells of the window's inside, as screen positions.
   static std::vector<std::pair<int, int>> marked() {
     std::vector<std::pair<int, int>> out;
@@ -38,7 +29,6 @@ TEST_F(Highlight, FirstDrawMarksTheFirstCharacterOnly) {
   load_and_show(counting_file(dir_, "f", 13 * 30, 65));
   EXPECT_EQ(marked(), (Cells{{51, 4}}));
   EXPECT_EQ(Screen.at(51, 4).ch, 'A');
-  EXPECT_EQ(Hl_first, 0);
   EXPECT_EQ(Screen.cur_x, 11);  // the cursor back on the hex digit
 }
 

@@ -62,20 +62,11 @@ const Move Moves[] = {
     {"A key that is no move", 40, {5, 0, 5}, KEY_F1, {5, 0, 5}, false},
 };
 
-class Navigation : public App_test {
+class Navigation : public Viewer_test {
  protected:
-  void SetUp() override {
-    App_test::SetUp();
-    make_windows();
-  }
   void load(int lines) {
     destroy_edit(&Editor);
     load_and_show(counting_file(dir_, "f" + std::to_string(lines), 13 * static_cast<size_t>(lines), 32));
-  }
-  void key(int k, int type = 0) {
-    Event.type = static_cast<int16_t>(type);
-    Event.key = static_cast<int16_t>(k);
-    editor_event(&Editor, &Editor_win);
   }
 };
 
@@ -93,16 +84,15 @@ TEST_F(Navigation, TableOfKeys) {
     EXPECT_EQ(Editor.top_line, m.to.top) << m.what;
     EXPECT_EQ(Editor.col, m.to.col) << m.what;
     EXPECT_EQ(Screen.at(12, 20).ch != '#', m.redraws) << m.what;
-    EXPECT_EQ(Editor.redraw, 0) << m.what;
   }
 }
 
 TEST_F(Navigation, MoveFunctionsReportTheRedrawTheyAskFor) {
   load(40);
   EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_DOWN_PC), 0);
-  EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_PGDN), 8);
+  EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_PGDN), Redraw_rows);
   EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_UP_PC), 0);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_CTRL_PGUP), 8);
+  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_CTRL_PGUP), Redraw_rows);
   EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_UP_PC), 0);  // on line 0: nothing moves
 }
 

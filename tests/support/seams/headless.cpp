@@ -7,8 +7,10 @@
 namespace bt {
 
 namespace {
-Virtual_clock* Vclock = nullptr;
-}
+std::unique_ptr<Virtual_clock> Vclock;
+std::unique_ptr<Terminal> Term;
+constexpr int Sigterm = 15;
+}  // namespace
 
 bool Headless_terminal::open() {
   opened = true;
@@ -34,17 +36,23 @@ int Headless_terminal::read_key(int timeout_ms) {
   }
   const int k = keys.front();
   keys.pop_front();
-  if (k == Key_terminate) simulate_terminate_signal(15);
+  if (k == Key_terminate) post_terminate_signal(Sigterm);
   if (k == Key_none && Vclock && timeout_ms > 0) Vclock->now += timeout_ms;
   return k;
 }
 
-Headless_terminal* install_headless(Virtual_clock** clock) {
-  auto c = std::make_unique<Virtual_clock>();
-  Vclock = c.get();
-  if (clock) *clock = c.get();
-  set_clock(std::move(c));
-  auto t = std::make_unique<Headless_terminal>();
+void set_terminal(std::unique_ptr<Terminal> t) {
+  std::unique_ptr<Terminal> old = std::move(Term);
+  Term = std::move(t);
+  install_terminal(Term.get());
+}
+
+Headless_terminal* install_headless(Virtual_clock** clock, std::unique_ptr<Headless_terminal> t) {
+  std::unique_ptr<Virtual_clock> old = std::move(Vclock);
+  Vclock = std::make_unique<Virtual_clock>();
+  install_clock(Vclock.get());
+  if (clock) *clock = Vclock.get();
+  if (!t) t = std::make_unique<Headless_terminal>();
   Headless_terminal* p = t.get();
   set_terminal(std::move(t));
   return p;

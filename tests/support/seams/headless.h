@@ -2,6 +2,7 @@
 #pragma once
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "platform/terminal/clock.h"
 #include "platform/terminal/terminal.h"
@@ -25,7 +26,7 @@ class Headless_terminal : public Terminal {
   void bell() override { ++bells; }
 
   // Key codes to deliver in order. Key_none stands for one poll that times out without a key;
-  // Key_terminate for a termination signal arriving. When the script is used up, ESC is
+  // Key_terminate for a termination signal (SIGTERM) arriving. When the script is used up, ESC is
   // delivered (and counted in exhausted) so that a program under test always ends.
   std::deque<int> keys;
   bool opened = false;
@@ -39,7 +40,13 @@ class Headless_terminal : public Terminal {
   std::function<void(const Screen_mem&)> on_present;
 };
 
-// Installs a fresh headless terminal and virtual clock; returns them for the test to drive.
-Headless_terminal* install_headless(Virtual_clock** clock = nullptr);
+// Installs a fresh virtual clock and a fresh headless terminal (t, when given: a test's own
+// kind of headless terminal); returns them for the test to drive. They live until the next call.
+Headless_terminal* install_headless(Virtual_clock** clock = nullptr,
+                                    std::unique_ptr<Headless_terminal> t = nullptr);
+
+// Installs t as the terminal in use and keeps it until the next call; null puts the program's
+// own terminal back.
+void set_terminal(std::unique_ptr<Terminal> t);
 
 }  // namespace bt
