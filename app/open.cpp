@@ -43,17 +43,12 @@ void set_title(Window* win, const std::string& name) {
 int16_t open_file(Window* win) {
   destroy_edit(&Editor);
   msg_line(Dialog_prompt);
-  // Without a line store the record stays cleared (no lines), so doc_loaded() is false and the
+  // Without room for the bytes the record stays cleared (no lines), so doc_loaded() is false and the
   // viewer, the export and the printout leave it alone until a later F1 succeeds.
   if (!create_edit(&Editor, win)) return 0;
 
   if (!file_selected(Any_file, Path, Filename, Fullname)) {
-    // The empty document; without memory for its line it holds no line at all rather than a
-    // count of 1 with nothing behind it.
-    if (auto block = alloc_line()) {
-      Editor.text[0] = std::move(block);
-      Editor.lines = 1;
-    }
+    doc_make_empty(&Editor);
     return 1;
   }
 

@@ -6,7 +6,6 @@
 
 namespace bt {
 
-constexpr int Bytes_per_line = 13;
 // The value itoh takes for the end of the file.
 constexpr int16_t End_of_file = -1;
 

@@ -155,7 +155,6 @@ void reset_program_state() {
   set_fault(nullptr);
   simulate_terminate_signal(0);
   end_clock();
-  Doc_alloc_fail_after = -1;
   Byte_reader::Buffer_size = 16384;
 }
 
