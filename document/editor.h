@@ -10,7 +10,7 @@
 
 namespace bt {
 
-constexpr int Max_lines = 5999;                       // lines a document holds at most
+constexpr int Max_lines = 5999;                        // lines a document holds at most
 constexpr int Max_bytes = Max_lines * Bytes_per_line;  // 77,987: the file's bytes that fit
 
 // The line store: the file's bytes and what the viewer did to the lines; a line's text is made

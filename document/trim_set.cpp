@@ -8,14 +8,14 @@ namespace bt {
 
 bool Trim_set::contains(int64_t line) const {
   // The first run that ends after the line is the only one that may hold it.
-  const auto it = std::upper_bound(runs_.begin(), runs_.end(), line,
-                                   [](int64_t l, const Run& r) { return l < r.end; });
+  const auto it =
+      std::upper_bound(runs_.begin(), runs_.end(), line, [](int64_t l, const Run& r) { return l < r.end; });
   return it != runs_.end() && it->first <= line;
 }
 
 bool Trim_set::insert(int64_t line) {
-  auto next = std::upper_bound(runs_.begin(), runs_.end(), line,
-                               [](int64_t l, const Run& r) { return l < r.first; });
+  auto next =
+      std::upper_bound(runs_.begin(), runs_.end(), line, [](int64_t l, const Run& r) { return l < r.first; });
   // next is the first run that starts after the line; the one before it may hold or end at it.
   if (next != runs_.begin()) {
     auto prev = next - 1;

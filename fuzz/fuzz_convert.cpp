@@ -1,9 +1,9 @@
 // The conversion of arbitrary file contents: every line has the hex-line layout, its hex part
 // read back gives the file's bytes, and the conversion stops where a line would begin at the end
 // of the file or at a byte 26.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -127,7 +127,8 @@ TEST_F(Navigation, VerticalKeysTrimTheLineTheCursorLeavesAndOnlyThat) {
   EXPECT_EQ(std::string(line_text(&Editor, 1).c_str()), "20,20,20,20,20,20,20,20,20,20,20,20,20");
   key(KEY_DOWN_PC);  // Down on the last line moves nothing but trims it
   EXPECT_EQ(Editor.line, 2);
-  EXPECT_EQ(std::string(line_text(&Editor, 2).c_str()), "30,31,32,33,34,35,36,37,38,39,61,62,63  0123456789abc");
+  EXPECT_EQ(std::string(line_text(&Editor, 2).c_str()),
+            "30,31,32,33,34,35,36,37,38,39,61,62,63  0123456789abc");
 }
 
 TEST(Strip_str, RemovesTrailingBlanksAndTabsOnly) {
