@@ -66,17 +66,12 @@ int16_t open_file(Window* win) {
   Reported = false;
   destroy_edit(&Editor);
   msg_line(Dialog_prompt);
-  // Without a line store the record stays cleared (no lines), so doc_loaded() is false and the
+  // Without room for the bytes the record stays cleared (no lines), so doc_loaded() is false and the
   // viewer, the export and the printout leave it alone until a later F1 succeeds.
   if (!create_edit(&Editor, win)) return 0;
 
   if (!file_selected(Any_file, Path, Filename, Fullname)) {
-    // The empty document; without memory for its line it holds no line at all rather than a
-    // count of 1 with nothing behind it.
-    if (auto block = alloc_line()) {
-      Editor.text[0] = std::move(block);
-      Editor.lines = 1;
-    }
+    doc_make_empty(&Editor);
     // The old dump must not stand over the empty document that replaced it (an F2 now would save
     // the empty one): it is drawn at once under the old title. The window's column stays as the
     // viewer left it, so that a vertical key brings the cursor back to the column it had.

@@ -1,5 +1,6 @@
-// Benchmarks of the paths a user waits for: the conversion of a file, the redraw of the text
-// rows, one Down and one PgDn, and presenting one changed frame to a real terminal (a pty).
+// Benchmarks of the paths a user waits for: the conversion of a file, the making of every line's
+// text, the redraw of the text rows, one Down and one PgDn, and presenting one changed frame to a
+// real terminal (a pty).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -68,6 +69,21 @@ void BM_read_file(benchmark::State& state) {
   state.counters["lines"] = Editor.lines;
 }
 BENCHMARK(BM_read_file)->Arg(77987)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+// Every line of a full document made once, as an export or a printout makes them; one line in
+// three trimmed, as after a walk through the document.
+void BM_line_text_full_document(benchmark::State& state) {
+  setup_screen();
+  load(temp_file("f77987", 77987));
+  for (int i = 0; i < Editor.lines; i += 3) trim_line(&Editor, i);
+  for (auto _ : state) {
+    size_t chars = 0;
+    for (int i = 0; i < Editor.lines; ++i) chars += line_text(&Editor, i).size();
+    benchmark::DoNotOptimize(chars);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * Editor.lines);
+}
+BENCHMARK(BM_line_text_full_document)->Unit(benchmark::kMicrosecond);
 
 void BM_redraw_text_rows(benchmark::State& state) {
   headless_screen("sample.bin");

@@ -1,9 +1,11 @@
 // The conversion of arbitrary file contents: every line has the hex-line layout, its hex part
 // read back gives the file's bytes, and the conversion stops where a line would begin at the end
 // of the file or at a byte 26.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/shell.h"
 #include "document/convert.h"
@@ -21,9 +23,9 @@ int hex_value(char c) {
   return -1;
 }
 
-void check_line(const char* t, const uint8_t* data, size_t size, size_t first, bool last, int i) {
+void check_line(const Line_text& t, const uint8_t* data, size_t size, size_t first, bool last, int i) {
   const std::string where = "line " + std::to_string(i) + ": ";
-  const size_t len = std::strlen(t);
+  const size_t len = t.size();
   if (len != (last ? 53u : 55u)) fuzz::fail(where + "length " + std::to_string(len));
   for (int k = 0; k < Bytes_per_line; ++k) {
     const size_t off = first + static_cast<size_t>(k);
@@ -64,10 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result != (cut ? 0 : 1) || Trunc != (cut ? 1 : 0)) fuzz::fail("result or Trunc");
 
   if (want_lines == 0) {
-    if (Editor.lines != 1 || Editor.bytes != 0 || line_text(&Editor, 0)[0] != '\0')
-      fuzz::fail("empty document");
-    for (int p = 0; p < Line_size; ++p)
-      if (Editor.text[0]->at(static_cast<size_t>(p)) != '\0') fuzz::fail("empty line not zero-filled");
+    if (Editor.lines != 1 || Editor.bytes != 0) fuzz::fail("empty document");
+    for (const char c : line_text(&Editor, 0).chars)
+      if (c != '\0') fuzz::fail("empty line not zero-filled");
   } else {
     if (Editor.lines != static_cast<int>(want_lines))
       fuzz::fail("line count " + std::to_string(Editor.lines));
@@ -78,6 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check_line(line_text(&Editor, i), data, size, static_cast<size_t>(i) * Bytes_per_line, last, i);
     }
   }
+  // The document holds the file's bytes up to where the conversion stopped, and no padding.
+  const size_t held = std::min(size, want_lines * Bytes_per_line);
+  std::vector<uint8_t> got(held + 1);
+  if (doc_size(&Editor) != held || doc_read(&Editor, 0, got.data(), got.size()) != held ||
+      (held > 0 && std::memcmp(got.data(), data, held) != 0))
+    fuzz::fail("bytes held");
   if (Editor.line != 0 || Editor.col != 0) fuzz::fail("cursor not at the start");
   return 0;
 }

@@ -39,8 +39,8 @@ bool write_lines(File& f, Editor_rec* editor, int lines) {
   std::string piece;
   piece.reserve(Piece + Line_size + 2);
   for (int i = 0; i < lines; ++i) {
-    const char* t = line_text(editor, i);
-    piece.append(t, strnlen(t, Line_size));
+    const Line_text t = line_text(editor, i);
+    piece.append(t.c_str(), t.size());
     piece += "\r\n";
     if (piece.size() >= Piece) {
       if (!f.write_all(piece.data(), piece.size())) return false;

@@ -71,7 +71,7 @@ void print_hex(Editor_rec* editor, Print_rec* p) {
   int page = 0;
   for (int i = 0; i < editor->lines; ++i) {
     print_printf(p, "%s", Margin);
-    print_printf(p, "%s\r\n", line_text(editor, i));
+    print_printf(p, "%s\r\n", line_text(editor, i).c_str());
     if (i % Lines_per_page == 0 && page != 0) {
       print_printf(p, "\r\n");
       print_printf(p, "\r\n");

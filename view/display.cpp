@@ -42,7 +42,7 @@ void make_edit_st(const char* text, char* out, int16_t tab_size) {
 }
 
 int16_t editor_xpos(Editor_rec* editor) {
-  const char* t = line_text(editor, editor->line);
+  const Line_text t = line_text(editor, editor->line);
   int v = 0;
   // Positions past the end of the text count one column each; the block is zero-filled.
   for (int i = 0; i < editor->col && i < Line_size; ++i)
@@ -56,7 +56,7 @@ void display(Editor_rec* editor, int16_t mode, Window* win) {
   int i = 0;
   for (; i < rows && editor->top_line + i < editor->lines; ++i) {
     Edit_st.fill('\0');
-    make_edit_st(line_text(editor, editor->top_line + i), Edit_st.data(), editor->tab_size);
+    make_edit_st(line_text(editor, editor->top_line + i).c_str(), Edit_st.data(), editor->tab_size);
     win->csr_x = 0;
     win->csr_y = static_cast<int16_t>(i + 1);
     const size_t len = std::strlen(Edit_st.data());

@@ -32,7 +32,9 @@ void highlight(Editor_rec* editor, Window* w) {
   const int c = editor_xpos(editor) - editor->left_col;
   Hl_y = static_cast<int16_t>(editor->line - editor->top_line + 1);
   Hl_x = static_cast<int16_t>(Char_col + byte_at_col(c));
-  Hl_ch = Hl_x >= 0 && Hl_x < Line_size ? static_cast<uint8_t>(line_text(editor, editor->line)[Hl_x]) : 0;
+  Hl_ch = Hl_x >= 0 && Hl_x < Line_size
+              ? static_cast<uint8_t>(line_text(editor, editor->line)[static_cast<size_t>(Hl_x)])
+              : 0;
   w->csr_x = Hl_x;
   w->csr_y = Hl_y;
   pl_csr(w);

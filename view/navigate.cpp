@@ -33,17 +33,19 @@ void end_vertical(Editor_rec* e, int16_t vcol) {
 }
 }  // namespace
 
-int16_t vis_to_phys(int16_t vcol, Editor_rec* editor) {
-  const int target = editor->left_col + vcol;
-  if (vcol == 0) return editor->left_col;
-  const char* t = line_text(editor, editor->line);
+int16_t text_vis_to_phys(const char* text, int target, int16_t tab_size) {
   int v = 0, count = 0;
-  for (const char* p = t; *p != '\0' && v < View_cols; ++p) {
-    v += char_width(*p, v, editor->tab_size);
+  for (const char* p = text; *p != '\0' && v < View_cols; ++p) {
+    v += char_width(*p, v, tab_size);
     ++count;
     if (v >= target) return static_cast<int16_t>(count);
   }
   return static_cast<int16_t>(count + (target - v));
+}
+
+int16_t vis_to_phys(int16_t vcol, Editor_rec* editor) {
+  if (vcol == 0) return editor->left_col;
+  return text_vis_to_phys(line_text(editor, editor->line).c_str(), editor->left_col + vcol, editor->tab_size);
 }
 
 int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {

@@ -14,6 +14,9 @@ void move_left(Editor_rec* editor);
 void move_right(Editor_rec* editor);
 void check_cstart(Editor_rec* editor);
 int16_t vis_to_phys(int16_t vcol, Editor_rec* editor);
+// The walk of vis_to_phys over a text: the index that belongs to visual column target, positions
+// past the end of the text counting one column each.
+int16_t text_vis_to_phys(const char* text, int target, int16_t tab_size);
 
 // Puts the cursor on the first digit of the byte at offset (counted from the document's first
 // byte) and redraws as after a key. A line already in the window only moves the cursor; any other

@@ -32,37 +32,38 @@ struct Case {
   int bytes;
   std::string first;  // text of line 0
   std::string last;   // text of the last line
+  size_t held;        // the file's bytes the document holds: up to where the conversion stopped
 };
 
 const std::string Hello = "48,65,6C,6C,6F,2C,20,77,6F,72,6C,64,21  Hello, world!";
 
 std::vector<Case> cases() {
   return {
-      {"empty file", "", file, 1, 0, "", ""},
+      {"empty file", "", file, 1, 0, "", "", 0},
       {"first byte 26",
        std::string("\x1a"
                    "abc",
                    4),
-       file, 1, 0, "", ""},
-      {"no such file", "", no_file, 1, 0, "", ""},
-      {"a directory", "", directory, 1, 0, "", ""},
+       file, 1, 0, "", "", 0},
+      {"no such file", "", no_file, 1, 0, "", "", 0},
+      {"a directory", "", directory, 1, 0, "", "", 0},
       // Opened without waiting for a writer, and read at once as empty.
-      {"a FIFO without a writer", "", fifo_without_writer, 1, 0, "", ""},
-      {"a file the user may not read", "abcdef", unreadable_file, 1, 0, "", ""},
-      {"13 bytes: one line without trailing blanks", "Hello, world!", file, 1, 13, Hello, Hello},
+      {"a FIFO without a writer", "", fifo_without_writer, 1, 0, "", "", 0},
+      {"a file the user may not read", "abcdef", unreadable_file, 1, 0, "", "", 0},
+      {"13 bytes: one line without trailing blanks", "Hello, world!", file, 1, 13, Hello, Hello, 13},
       {"14 bytes: the second line padded with 00", "Hello, world!!", file, 2, 26, Hello + "  ",
-       "21,00,00,00,00,00,00,00,00,00,00,00,00  !............"},
+       "21,00,00,00,00,00,00,00,00,00,00,00,00  !............", 14},
       {"byte 26 at a line start ends the conversion",
-       "Hello, world!" + std::string("\x1a") + "more bytes here", file, 1, 13, Hello, Hello},
+       "Hello, world!" + std::string("\x1a") + "more bytes here", file, 1, 13, Hello, Hello, 13},
       {"byte 26 inside a line is converted",
        std::string("ABCDE\x1a"
                    "GHIJKLM",
                    13),
        file, 1, 13, "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM",
-       "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM"},
+       "41,42,43,44,45,1A,47,48,49,4A,4B,4C,4D  ABCDE.GHIJKLM", 13},
       {"byte values", std::string("\x00\x0a\x1f\x20\x41\x7f\x80\xff", 8), file, 1, 13,
        "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff.....",
-       "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff....."},
+       "00,0A,1F,20,41,7F,80,FF,00,00,00,00,00  ... A\x7f\x80\xff.....", 8},
   };
 }
 
@@ -107,14 +108,18 @@ TEST_P(Conversion, TableOfFiles) {
     EXPECT_EQ(Trunc, 0) << c.what;
     ASSERT_EQ(Editor.lines, c.lines) << c.what;
     EXPECT_EQ(Editor.bytes, c.bytes) << c.what;
-    EXPECT_EQ(std::string(line_text(&Editor, 0)), c.first) << c.what;
-    EXPECT_EQ(std::string(line_text(&Editor, Editor.lines - 1)), c.last) << c.what;
+    EXPECT_EQ(std::string(line_text(&Editor, 0).c_str()), c.first) << c.what;
+    EXPECT_EQ(std::string(line_text(&Editor, Editor.lines - 1).c_str()), c.last) << c.what;
+    // The document keeps the file's own bytes, never the padding of a short last line.
+    std::string held(doc_size(&Editor), '\0');
+    doc_read(&Editor, 0, reinterpret_cast<uint8_t*>(held.data()), held.size());
+    EXPECT_EQ(held, c.content.substr(0, c.held)) << c.what;
     EXPECT_EQ(Editor.line, 0) << c.what;
     EXPECT_EQ(Editor.col, 0) << c.what;
     // Every byte after the text is zero: the block is zero-filled.
     for (int i = 0; i < Editor.lines; ++i) {
-      const char* t = line_text(&Editor, i);
-      for (size_t k = std::strlen(t); k < Line_size; ++k) ASSERT_EQ(t[k], '\0') << c.what << " line " << i;
+      const Line_text t = line_text(&Editor, i);
+      for (size_t k = t.size(); k < Line_size; ++k) ASSERT_EQ(t[k], '\0') << c.what << " line " << i;
     }
   }
   ::rmdir((dir_.path + "/in").c_str());
@@ -127,8 +132,8 @@ TEST_P(Conversion, FullDocumentFitsAndOneByteMoreIsCut) {
   EXPECT_EQ(Editor.bytes, 77987);
   EXPECT_EQ(Trunc, 0);
   EXPECT_EQ(term_->bells, 0);
-  EXPECT_EQ(std::strlen(line_text(&Editor, 5997)), 55u);
-  EXPECT_EQ(std::strlen(line_text(&Editor, 5998)), 53u);
+  EXPECT_EQ(line_text(&Editor, 5997).size(), 55u);
+  EXPECT_EQ(line_text(&Editor, 5998).size(), 53u);
 
   // The loading reports the cut as the start-up and F1 do: a beep and the warning for 15 s.
   const int64_t before = clock_->now;
@@ -138,7 +143,8 @@ TEST_P(Conversion, FullDocumentFitsAndOneByteMoreIsCut) {
   EXPECT_EQ(load_file(&Editor, cut), 0);
   EXPECT_EQ(Trunc, 1);
   EXPECT_EQ(Editor.lines, 5999);
-  EXPECT_EQ(std::strlen(line_text(&Editor, 5998)), 55u);
+  EXPECT_EQ(line_text(&Editor, 5998).size(), 55u);
+  EXPECT_EQ(doc_size(&Editor), uint64_t{Max_bytes});
   EXPECT_EQ(term_->bells, 1);
   EXPECT_GE(clock_->now - before, 15000);
   EXPECT_EQ(row_text(Screen, 24),
@@ -156,28 +162,6 @@ TEST_P(Conversion_input, EndlessDeviceStopsAtTheCap) {
   EXPECT_EQ(convert("/dev/zero"), 0);
   EXPECT_EQ(Editor.lines, 5999);
   EXPECT_EQ(Trunc, 1);
-}
-
-TEST_P(Conversion_input, NoMemoryForALineCutsTheDocumentThere) {
-  const std::string p = counting_file(dir_, "f", 13 * 10, 1);
-  destroy_edit(&Editor);
-  create_edit(&Editor, &Editor_win);
-  Editor.name = p;
-  Doc_alloc_fail_after = 3;
-  EXPECT_EQ(read_file(&Editor), 0);
-  EXPECT_EQ(Editor.lines, 3);
-  EXPECT_EQ(Trunc, 1);
-  EXPECT_TRUE(doc_loaded(&Editor));
-}
-
-TEST_P(Conversion_input, NoMemoryForTheEmptyLineLeavesNoDocumentRatherThanACountWithoutLines) {
-  destroy_edit(&Editor);
-  create_edit(&Editor, &Editor_win);
-  Editor.name = dir_.path + "/missing";
-  Doc_alloc_fail_after = 0;
-  read_file(&Editor);
-  EXPECT_EQ(Editor.lines, 0);
-  EXPECT_FALSE(doc_loaded(&Editor));
 }
 
 INSTANTIATE_TEST_SUITE_P(Default, Conversion_input, testing::Values(size_t{16384}));
@@ -215,7 +199,7 @@ TEST_F(App_test, HexPartAgreesWithXxd) {
       want.erase(want.find_last_not_of("\n") + 1);
       want.resize(26, '0');  // the last line padded as the conversion pads it
       ASSERT_LT(i, Editor.lines);
-      std::string got(line_text(&Editor, i), 38);
+      std::string got(line_text(&Editor, i).c_str(), 38);
       std::erase(got, ',');
       EXPECT_EQ(got, want) << "round " << round << " line " << i;
       ++i;

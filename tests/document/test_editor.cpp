@@ -4,6 +4,7 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "platform/terminal/window.h"
+#include "tests/support/alloc/refuse.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {
@@ -20,7 +21,7 @@ TEST(Create_edit, GeometryFollowsTheWindowAndItsBorder) {
   EXPECT_EQ(Editor.redraw, Redraw_rows);
   EXPECT_EQ(Editor.tab_size, 2);
   EXPECT_EQ(Editor.status_att, 112);
-  EXPECT_EQ(Editor.text.size(), size_t{Text_entries});
+  EXPECT_EQ(Editor.lines, 0);
   destroy_edit(&Editor);
 
   wn_create(10, 2, 70, 22, 0, 1, &w);
@@ -49,14 +50,17 @@ TEST(Create_edit, RecreatedRecordIsClearedButTruncKeepsItsValue) {
   destroy_edit(&Editor);
 }
 
-TEST(Create_edit, NoMemoryForTheArrayReturnsZeroWithTheRecordCleared) {
+TEST(Create_edit, NoMemoryForTheBytesReturnsZeroWithTheRecordCleared) {
   reset_program_state();
   Window w;
   wn_create(10, 2, 70, 22, 1, 1, &w);
-  Doc_alloc_fail_after = 0;
-  EXPECT_EQ(create_edit(&Editor, &w), 0);
-  EXPECT_TRUE(Editor.text.empty());
+  {
+    Refused_allocations short_memory(Max_bytes, 0);
+    EXPECT_EQ(create_edit(&Editor, &w), 0);
+  }
   EXPECT_EQ(Editor.max_row, 0);
+  EXPECT_EQ(Editor.redraw, 0);
+  EXPECT_FALSE(doc_loaded(&Editor));
   reset_program_state();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
 #include "platform/widgets/file_dialog.h"
+#include "tests/support/alloc/refuse.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/selector.h"
 #include "view/display.h"
@@ -64,6 +65,7 @@ class Open_command : public App_test {
         });
   }
   void TearDown() override {
+    allow_allocations();  // also after a test that stopped with memory still short
     set_file_selector(nullptr);
     App_test::TearDown();
   }
@@ -168,7 +170,7 @@ TEST_F(Open_command, CancelShowsTheEmptyDocumentAtOnceUnderTheOldTitle) {
     EXPECT_EQ(fake.calls, 1);
     EXPECT_EQ(Editor.lines, 1);
     EXPECT_EQ(Editor.bytes, 0);
-    EXPECT_STREQ(line_text(&Editor, 0), "");
+    EXPECT_STREQ(line_text(&Editor, 0).c_str(), "");
     EXPECT_TRUE(doc_loaded(&Editor));
     EXPECT_EQ(Path, "the/dir");
     EXPECT_EQ(Filename, "name.ext");
@@ -197,20 +199,12 @@ TEST_F(Open_command, CancelShowsTheEmptyDocumentAtOnceUnderTheOldTitle) {
   }
 }
 
-TEST_F(Open_command, CancelWithoutMemoryForTheEmptyLineLeavesNoLines) {
-  show_previous();
-  Doc_alloc_fail_after = 1;  // the line-pointer array is had, the empty line is not
-  ASSERT_EQ(open_file(&Editor_win), 1);
-  EXPECT_EQ(Editor.lines, 0);
-  EXPECT_FALSE(doc_loaded(&Editor));
-}
-
 TEST_F(Open_command, FailedRecreationLeavesNothingToReadUntilALaterOpenSucceeds) {
   show_previous();
-  Doc_alloc_fail_after = 0;
+  refuse_allocations(Max_bytes, 0);
   ASSERT_EQ(open_file(&Editor_win), 0);
   EXPECT_EQ(fake.calls, 0) << "no dialog without a document to fill";
-  EXPECT_TRUE(Editor.text.empty());
+  EXPECT_EQ(doc_size(&Editor), 0u);
   EXPECT_EQ(Editor.lines, 0);
   EXPECT_FALSE(doc_loaded(&Editor));
 
@@ -226,7 +220,7 @@ TEST_F(Open_command, FailedRecreationLeavesNothingToReadUntilALaterOpenSucceeds)
   EXPECT_EQ(write_file(&Editor, message), 0);
   EXPECT_FALSE(exists("previous.HEX"));
 
-  Doc_alloc_fail_after = -1;
+  allow_allocations();
   counting_file(dir_, "next.bin", 13, 0);
   answer(root, "next.bin");
   ASSERT_EQ(open_file(&Editor_win), 1);
@@ -247,18 +241,18 @@ TEST_F(Open_command, MainLoopReportsTheOutcomeOnTheMessageLine) {
   EXPECT_NE(row_text(Frames[1], Msg_row).find(Fkey_line), std::string::npos);
   EXPECT_NE(row_text(Frames[1], 2).find(root + "/next.bin"), std::string::npos);
 
-  // The start-up takes the line-pointer array and one line; the re-creation on the first F1
-  // fails, and memory is back by the second.
+  // The start-up takes the room for the bytes; the re-creation on the first F1 fails, and memory
+  // is back by the second.
   restart();
   install_fake();
   Frames.clear();
   set_idle_func([] {
-    if (Frames.size() == 3) Doc_alloc_fail_after = -1;
+    if (Frames.size() == 3) allow_allocations();
     return snapshot();
   });
   fake = Fake_dialog{};
   answer(root, "next.bin");
-  Doc_alloc_fail_after = 2;
+  refuse_allocations(Max_bytes, 1);
   ASSERT_EQ(run({file}, {KEY_F1, KEY_DOWN_PC, KEY_F2, KEY_F1, KEY_ESC}), 0);
   ASSERT_EQ(Frames.size(), 5u);
   EXPECT_NE(row_text(Frames[1], Msg_row).find("Error Opening file"), std::string::npos)

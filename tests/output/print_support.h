@@ -50,24 +50,27 @@ struct Print_env {
   Scripted_ports* ports = nullptr;
 };
 
-// Puts the lines into the document as hex lines.
-inline void set_lines(const std::vector<std::string>& lines) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    Editor.text[i] = std::make_unique<Hex_line>();
-    std::memcpy(Editor.text[i]->data(), lines[i].data(), std::min<size_t>(lines[i].size(), Line_size - 1));
-  }
-  Editor.lines = static_cast<int16_t>(lines.size());
+// The document's lines as the printout takes them.
+inline std::vector<std::string> document_lines() {
+  std::vector<std::string> v;
+  for (int i = 0; i < Editor.lines; ++i) v.emplace_back(line_text(&Editor, i).c_str());
+  return v;
 }
 
-// n lines that each say which they are, as wide as hex lines.
+// Makes the document n lines whose bytes say which line they are ("line 7......", "line 8######"),
+// as the conversion of such a file leaves it; returns the lines' texts.
 inline std::vector<std::string> numbered_lines(int n) {
-  std::vector<std::string> v;
+  std::string bytes;
   for (int i = 1; i <= n; ++i) {
     std::string s = "line " + std::to_string(i);
-    s.resize(52, i % 2 ? '.' : '#');
-    v.push_back(s);
+    s.resize(13, i % 2 ? '.' : '#');
+    bytes += s;
   }
-  return v;
+  Editor.text.bytes.assign(bytes.begin(), bytes.end());
+  Editor.text.cut = false;
+  Editor.lines = static_cast<int16_t>(n);
+  Editor.bytes = 13 * n;
+  return document_lines();
 }
 
 // The printout by the page rules: every page opens with the header; the first page holds 51

@@ -107,8 +107,8 @@ TEST_F(Export, BytesOfTheFile) {
   ASSERT_EQ(save(), 1);
   const std::string got = read_bytes("X.HEX");
   EXPECT_EQ(got.size(), 341944u);
-  EXPECT_EQ(got.substr(0, 57), std::string(line_text(&Editor, 0)) + "\r\n");
-  EXPECT_EQ(got.substr(got.size() - 58), std::string(line_text(&Editor, Max_lines - 1)) + "\r\n\x1a");
+  EXPECT_EQ(got.substr(0, 57), std::string(line_text(&Editor, 0).c_str()) + "\r\n");
+  EXPECT_EQ(got.substr(got.size() - 58), std::string(line_text(&Editor, Max_lines - 1).c_str()) + "\r\n\x1a");
   EXPECT_EQ(names_in("."), (std::set<std::string>{"X.HEX", "empty", "fourteen", "big"}));
 }
 

@@ -32,7 +32,6 @@ TEST_P(Printout, FollowsThePageRules) {
   const Layout_case c = GetParam();
   Print_env env;
   const auto lines = numbered_lines(c.lines);
-  set_lines(lines);
   Fullname = c.fullname;
   EXPECT_EQ(print_document(env), expected_printout(lines, c.fullname));
 }
@@ -55,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Printout, PageBreaksFallAfterLines51And101) {
   // Independent of the page-rule builder: where the numbers stand in a 120-line printout.
   Print_env env;
-  set_lines(numbered_lines(120));
+  numbered_lines(120);
   const std::string out = print_document(env);
   const auto before = [&](const std::string& a, const std::string& b) { return out.find(a) < out.find(b); };
   EXPECT_TRUE(before("line 51.", "Page: 1\r\n\f"));
@@ -87,7 +86,7 @@ TEST(Printout, ConvertedLinesArePrintedAsTheyStand) {
   read_file(&Editor);
   ASSERT_EQ(Editor.lines, 61);
   std::vector<std::string> lines;
-  for (int i = 0; i < Editor.lines; ++i) lines.emplace_back(line_text(&Editor, i));
+  for (int i = 0; i < Editor.lines; ++i) lines.emplace_back(line_text(&Editor, i).c_str());
   Fullname = f;
   const std::string out = print_document(env);
   EXPECT_EQ(out, expected_printout(lines, f));

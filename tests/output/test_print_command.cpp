@@ -37,11 +37,11 @@ struct Command_env : Print_env {
     watch->targets = {printer, "", ""};
     ports = watch;
     set_port_source(std::move(p));
-    set_lines(lines);
+    lines = numbered_lines(60);
     Fullname = "/home/u/doc.bin";
   }
   std::string expected() const { return expected_printout(lines, Fullname); }
-  std::vector<std::string> lines = numbered_lines(60);
+  std::vector<std::string> lines;
   Watching_ports* watch = nullptr;
 };
 
@@ -196,7 +196,6 @@ TEST(Print_command, F3WhileAPrintoutRunsStartsOver) {
   ASSERT_EQ(first, env.expected().substr(0, 3 * Spool_piece));
 
   env.lines = numbered_lines(7);
-  set_lines(env.lines);
   print_command();
   EXPECT_EQ(message(), Printing_msg);
   // The rest of the first printout is dropped; the second arrives from its start.

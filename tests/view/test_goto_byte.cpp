@@ -79,10 +79,10 @@ TEST_F(Goto_byte, TrimsTheLineItLeavesButNotTheOneItStaysOn) {
   const std::string data = "ABCDEFGHIJ   " + std::string(13, 'x') + "0123456789ab ";
   load_and_show(dir_.file("blanks", data));
   goto_byte(&Editor, &Editor_win, 5);  // the same line: nothing is left
-  EXPECT_EQ(std::strlen(line_text(&Editor, 0)), 55u);
+  EXPECT_EQ(line_text(&Editor, 0).size(), 55u);
   goto_byte(&Editor, &Editor_win, 30);
-  EXPECT_EQ(std::string(line_text(&Editor, 0)), "41,42,43,44,45,46,47,48,49,4A,20,20,20  ABCDEFGHIJ");
-  EXPECT_EQ(std::strlen(line_text(&Editor, 1)), 55u);  // the line passed over stays as it was
+  EXPECT_EQ(std::string(line_text(&Editor, 0).c_str()), "41,42,43,44,45,46,47,48,49,4A,20,20,20  ABCDEFGHIJ");
+  EXPECT_EQ(line_text(&Editor, 1).size(), 55u);  // the line passed over stays as it was
 }
 
 TEST_F(Goto_byte, OffsetBeyondTheLinesMovesNothing) {

@@ -109,15 +109,16 @@ TEST_F(Navigation, VerticalKeysTrimTheLineTheCursorLeavesAndOnlyThat) {
   const std::string first = "41,42,43,44,45,46,47,48,49,4A,20,20,20  ABCDEFGHIJ";
   key(KEY_RIGHT_PC);
   key(KEY_END_PC);
-  EXPECT_EQ(std::strlen(line_text(&Editor, 0)), 55u);  // horizontal keys trim nothing
+  EXPECT_EQ(line_text(&Editor, 0).size(), 55u);  // horizontal keys trim nothing
   key(KEY_DOWN_PC);
-  EXPECT_EQ(std::string(line_text(&Editor, 0)), first);
-  EXPECT_EQ(std::strlen(line_text(&Editor, 1)), 55u);
+  EXPECT_EQ(std::string(line_text(&Editor, 0).c_str()), first);
+  EXPECT_EQ(line_text(&Editor, 1).size(), 55u);
   key(KEY_DOWN_PC);  // leaving a line of thirteen blanks cuts it back to its hex part
-  EXPECT_EQ(std::string(line_text(&Editor, 1)), "20,20,20,20,20,20,20,20,20,20,20,20,20");
+  EXPECT_EQ(std::string(line_text(&Editor, 1).c_str()), "20,20,20,20,20,20,20,20,20,20,20,20,20");
   key(KEY_DOWN_PC);  // Down on the last line moves nothing but trims it
   EXPECT_EQ(Editor.line, 2);
-  EXPECT_EQ(std::string(line_text(&Editor, 2)), "30,31,32,33,34,35,36,37,38,39,61,62,63  0123456789abc");
+  EXPECT_EQ(std::string(line_text(&Editor, 2).c_str()),
+            "30,31,32,33,34,35,36,37,38,39,61,62,63  0123456789abc");
 }
 
 TEST(Strip_str, RemovesTrailingBlanksAndTabsOnly) {
@@ -132,16 +133,17 @@ TEST(Strip_str, RemovesTrailingBlanksAndTabsOnly) {
 }
 
 TEST_F(Navigation, VisToPhysCountsPastTheEndOfTheText) {
-  load(1);
-  Editor.line = 0;
+  destroy_edit(&Editor);
+  load_and_show(dir_.file("blanks", std::string(13, ' ')));
   EXPECT_EQ(vis_to_phys(0, &Editor), 0);
   EXPECT_EQ(vis_to_phys(20, &Editor), 20);
-  char* t = line_text(&Editor, 0);
-  t[3] = '\0';  // a short text: positions past its end count one column each
-  EXPECT_EQ(vis_to_phys(10, &Editor), 10);
-  std::strcpy(t, "\tab");
-  EXPECT_EQ(vis_to_phys(2, &Editor), 1);  // the tab covers columns 0 and 1
-  EXPECT_EQ(vis_to_phys(3, &Editor), 2);
+  trim_line(&Editor, 0);  // a short text: positions past its end count one column each
+  ASSERT_EQ(line_text(&Editor, 0).size(), 38u);
+  EXPECT_EQ(vis_to_phys(50, &Editor), 50);
+  EXPECT_EQ(text_vis_to_phys("abc", 10, 2), 10);
+  EXPECT_EQ(text_vis_to_phys("\tab", 2, 2), 1);  // the tab covers columns 0 and 1
+  EXPECT_EQ(text_vis_to_phys("\tab", 3, 2), 2);
+  EXPECT_EQ(text_vis_to_phys("\tab", 6, 2), 5);  // past the end after a tab
 }
 
 }  // namespace
