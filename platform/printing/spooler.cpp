@@ -17,6 +17,7 @@
 #include "platform/printing/cups_client.h"
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
+#include "platform/terminal/event.h"
 
 namespace bt {
 
@@ -56,8 +57,6 @@ struct Busy_scope {
   Busy_scope(const Busy_scope&) = delete;
   Busy_scope& operator=(const Busy_scope&) = delete;
 };
-
-bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 void flush_tail(Spool_state& st) {
   while (!st.spool_failed && !st.tail.empty()) {
@@ -99,11 +98,10 @@ bool next_piece(Spool_state& st) {
 }
 
 bool has_more(const Spool_state& st) {
-  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty() ||
-         (st.job && st.job->streaming());
+  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty();
 }
 
-// One piece for one record; nonzero while it has more.
+// One piece for one record; nonzero while it has more to do at once.
 int pass_piece(Print_rec* p) {
   Spool_state* st = p->st.get();
   if (!st) return 0;
@@ -112,17 +110,28 @@ int pass_piece(Print_rec* p) {
     const bool got = next_piece(*st);
     if (p->st.get() != st) return 0;
     if (!got) {
-      // Everything is with the service: end the document so that it prints now.
-      if (st->job && st->job->streaming() && st->taken >= st->spooled && st->tail.empty()) st->job->finish();
-      return p->st.get() == st && has_more(*st) ? 1 : 0;
+      // Everything is out: a service job is ended and followed; a device has printed it all.
+      if (st->job && st->taken >= st->spooled && st->tail.empty()) st->job->follow();
+      return 0;
     }
   }
+  if (st->job && !st->job->streaming()) return 0;  // the service gave the job up
   const char* data = st->piece.data() + st->piece_pos;
   const size_t n = st->piece.size() - st->piece_pos;
   const ssize_t w = st->job ? st->job->write_some(data, n) : st->dev.write_some(data, n);
+  const bool would_block = w == 0 || (w < 0 && !st->job && (errno == EAGAIN || errno == EWOULDBLOCK));
   if (p->st.get() != st) return 0;  // the printout was ended while the failure was reported
-  if (w > 0) st->piece_pos += static_cast<size_t>(w);
-  // A failed piece stays queued: the printout goes on unless the user ends it.
+  if (w > 0) {
+    st->piece_pos += static_cast<size_t>(w);
+    return 1;
+  }
+  // A printer that takes nothing now wakes the wait once it can (a print service job asks for
+  // its own wait); a failed piece stays queued and is tried again at once: the printout goes on
+  // unless the user ends it.
+  if (would_block) {
+    if (!st->job) idle_wait_fd(st->dev.fd(), POLLOUT);
+    return 0;
+  }
   return 1;
 }
 
@@ -136,12 +145,15 @@ int append(Print_rec* p, const char* s, size_t n) {
 }
 
 bool open_device(Spool_state& st) {
-  if (starts_with(st.target, Queue_prefix)) {
+  bool raw = false;
+  const std::string queue = target_queue(st.target, &raw);
+  if (!queue.empty()) {
     st.job = std::make_unique<Cups_job>();
-    return st.job->start(st.target.substr(std::char_traits<char>::length(Queue_prefix)), "bytaram printout");
+    Svc how;
+    return st.job->start(queue, "bytaram printout", raw, &how);
   }
   // A file named as a printer is created; a device path never is.
-  const int create = starts_with(st.target, "/dev/") ? 0 : O_CREAT;
+  const int create = st.target.starts_with("/dev/") ? 0 : O_CREAT;
   if (!st.dev.open(st.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | create, 0666, Fkind::printer))
     return false;
   // A serial line or terminal must pass the bytes as they are, CR LF and form feeds included.
@@ -219,6 +231,15 @@ void end_printer(Print_rec* p) {
   st->spool_out.close();
   st->spool_in.close();
   if (Busy > 0) Ended.push_back(std::move(st));
+}
+
+int print_as_text(const Print_rec* p) { return p && p->st && p->st->job && p->st->job->text() ? 1 : 0; }
+
+Job_report print_report(const Print_rec* p) {
+  const Spool_state* st = p ? p->st.get() : nullptr;
+  if (!st) return {};
+  if (st->job) return st->job->report();
+  return has_more(*st) ? Job_report{} : Job_report{Job_end::done, ""};
 }
 
 int spooler_device_fd(const std::string& target) {

@@ -8,6 +8,7 @@ namespace {
 Window* Msg_win = nullptr;
 int Msg_row = 0;
 uint8_t Msg_att = 0;
+std::string Shown;
 
 bool place() {
   if (!Msg_win || !Msg_win->shown) return false;  // never draw into a window that is not there
@@ -25,10 +26,16 @@ void set_message_window(Window* win, int row, uint8_t att) {
   Msg_att = att;
 }
 
-void msg_clear() { place(); }
+void msg_clear() {
+  if (place()) Shown.clear();
+}
 
 void msg_line(const std::string& text) {
-  if (place()) wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  if (!place()) return;
+  wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  Shown = text;
 }
+
+const std::string& msg_shown() { return Shown; }
 
 }  // namespace bt

@@ -17,5 +17,7 @@ void set_message_window(Window* win, int row, uint8_t att);
 void msg_line(const std::string& text);
 // Clears the message line in its attribute, without a text.
 void msg_clear();
+// The text the message line shows now, as it was given; empty after msg_clear.
+const std::string& msg_shown();
 
 }  // namespace bt

@@ -1,7 +1,10 @@
 // The terminal seam: the only interface through which the program reaches a terminal.
 // Backends: curses (terminal_curses.cpp) for the program, headless (terminal_headless.cpp) for tests.
 #pragma once
+#include <poll.h>
+
 #include <memory>
+#include <span>
 
 #include "platform/terminal/screen.h"
 
@@ -21,8 +24,11 @@ class Terminal {
   // Brings the terminal up to date with screen memory.
   virtual void present(const Screen_mem& scr) = 0;
   // Waits up to timeout_ms (-1: without limit) for one key and returns its PC key code
-  // (character code, or 256 + BIOS scan code), Key_none or Key_terminate.
-  virtual int read_key(int timeout_ms) = 0;
+  // (character code, or 256 + BIOS scan code), Key_none or Key_terminate. The wait also ends,
+  // with Key_none, when one of the descriptors in also is ready for its events: a backend polls
+  // them together with its own input and fills in their revents.
+  virtual int read_key(int timeout_ms, std::span<pollfd> also) = 0;
+  int read_key(int timeout_ms) { return read_key(timeout_ms, {}); }
   virtual void bell() = 0;
 };
 

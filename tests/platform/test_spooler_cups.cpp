@@ -59,7 +59,6 @@ class Print_service : public ::testing::Test {
     // The user's and the system's print options (a default printer of their own) stay out.
     ::setenv("CUPS_SERVERROOT", (server_ + "/conf").c_str(), 1);
     ::setenv("HOME", dir_.path.c_str(), 1);
-    cups_reset();
     cwd_ = std::make_unique<Cwd_guard>(dir_.path);
   }
   void TearDown() override {
@@ -106,9 +105,9 @@ TEST(Queue_status, StateAndReasonsToStatusByte) {
 TEST_F(Print_service, DestinationsFillThePortsDefaultFirst) {
   lp("lpadmin -p second -v capture:" + server_ + "/out/second.bin -E");
   lp("lpadmin -d second");
-  bool answered = false;
-  EXPECT_EQ(cups_destinations(&answered), (std::vector<std::string>{"second", "capture"}));
-  EXPECT_TRUE(answered);
+  Svc how = Svc::absent;
+  EXPECT_EQ(cups_destinations(&how), (std::vector<std::string>{"second", "capture"}));
+  EXPECT_EQ(how, Svc::answered);
   ::setenv("BYTARAM_LPT2", "/dev/null", 1);
   EXPECT_EQ(System_ports().find(), (Port_targets{"cups:second", "/dev/null", "cups:capture"}));
   ::unsetenv("BYTARAM_LPT2");

@@ -149,6 +149,7 @@ void reset_program_state() {
   Stack_ptr = 0;
   Event = Event_rec{};
   set_idle_func(nullptr);
+  drop_kept_keys();
   set_crit_handler(nullptr);
   set_file_selector(nullptr);
   set_dir_lister(nullptr);
