@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/files/files.h"
 #include "platform/terminal/clock.h"
@@ -44,7 +45,6 @@ struct Cups_api {
   decltype(&::cupsStartDocument) start_document;
   decltype(&::cupsWriteRequestData) write_data;
   decltype(&::cupsCancelJob2) cancel_job;
-  decltype(&::cupsSendRequest) send_request;
   decltype(&::cupsGetResponse) get_response;
   decltype(&::cupsDoRequest) do_request;
   decltype(&::cupsLastError) last_error;
@@ -61,6 +61,16 @@ struct Cups_api {
   decltype(&::ippGetString) get_string;
   decltype(&::ippGetStatusCode) status_code;
   decltype(&::ippDelete) del;
+  decltype(&::httpClearFields) clear_fields;
+  decltype(&::httpSetField) set_field;
+  decltype(&::httpGetField) get_field;
+  decltype(&::httpSetLength) set_length;
+  decltype(&::httpPost) post;
+  decltype(&::httpGetState) get_state;
+  decltype(&::httpFlush) flush;
+  decltype(&::httpReconnect2) reconnect;
+  decltype(&::ippWrite) ipp_write;
+  decltype(&::ippSetState) ipp_set_state;
 };
 
 template <typename F>
@@ -90,7 +100,7 @@ const Cups_api* api() {
       resolve(lib, "cupsAddOption", a.add_option) && resolve(lib, "cupsFreeOptions", a.free_options) &&
       resolve(lib, "cupsCreateJob", a.create_job) && resolve(lib, "cupsStartDocument", a.start_document) &&
       resolve(lib, "cupsWriteRequestData", a.write_data) && resolve(lib, "cupsCancelJob2", a.cancel_job) &&
-      resolve(lib, "cupsSendRequest", a.send_request) && resolve(lib, "cupsGetResponse", a.get_response) &&
+      resolve(lib, "cupsGetResponse", a.get_response) &&
       resolve(lib, "cupsDoRequest", a.do_request) && resolve(lib, "cupsLastError", a.last_error) &&
       resolve(lib, "cupsLastErrorString", a.last_error_string) &&
       resolve(lib, "ippNewRequest", a.new_request) && resolve(lib, "ippAddString", a.add_string) &&
@@ -98,7 +108,12 @@ const Cups_api* api() {
       resolve(lib, "ippLength", a.length) && resolve(lib, "ippFindAttribute", a.find_attribute) &&
       resolve(lib, "ippGetCount", a.get_count) && resolve(lib, "ippGetInteger", a.get_integer) &&
       resolve(lib, "ippGetBoolean", a.get_boolean) && resolve(lib, "ippGetString", a.get_string) &&
-      resolve(lib, "ippGetStatusCode", a.status_code) && resolve(lib, "ippDelete", a.del);
+      resolve(lib, "ippGetStatusCode", a.status_code) && resolve(lib, "ippDelete", a.del) &&
+      resolve(lib, "httpClearFields", a.clear_fields) && resolve(lib, "httpSetField", a.set_field) &&
+      resolve(lib, "httpGetField", a.get_field) && resolve(lib, "httpSetLength", a.set_length) &&
+      resolve(lib, "httpPost", a.post) && resolve(lib, "httpGetState", a.get_state) &&
+      resolve(lib, "httpFlush", a.flush) && resolve(lib, "httpReconnect2", a.reconnect) &&
+      resolve(lib, "ippWrite", a.ipp_write) && resolve(lib, "ippSetState", a.ipp_set_state);
   if (!ok) {
     dlclose(lib);
     return nullptr;
@@ -224,6 +239,79 @@ ipp_t* request(const Cups_api& c, ipp_op_t op, const std::string& uri, const std
   return req;
 }
 
+Svc failed_how(Svc bound) { return bound == Svc::answered ? Svc::absent : bound; }
+
+// Sends a request as the library's request functions do, but without asking the service to
+// confirm it first: the library awaits that confirmation (an Expect header's) for a second with
+// no means to give up, so a stopped service would hold the keyboard. False when not sent.
+bool send_ipp(const Cups_api& c, http_t* h, ipp_t* req, const std::string& resource, Svc* how) {
+  Bounded bound(c, h, POLLOUT);
+  if (c.get_state(h) != HTTP_STATE_WAITING) c.flush(h);
+  const char* conn = c.get_field(h, HTTP_FIELD_CONNECTION);
+  if (conn && std::string_view(conn) == "close" && c.reconnect(h, Service_limit_ms, nullptr) != 0) {
+    *how = failed_how(bound.how());
+    return false;
+  }
+  for (int attempt = 0;; ++attempt) {
+    c.clear_fields(h);
+    c.set_field(h, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    c.set_length(h, c.length(req));
+    if (c.post(h, resource.c_str()) == 0) break;
+    if (attempt > 0 || c.reconnect(h, Service_limit_ms, nullptr) != 0) {
+      *how = failed_how(bound.how());
+      return false;
+    }
+  }
+  c.ipp_set_state(req, IPP_STATE_IDLE);
+  for (ipp_state_t st; (st = c.ipp_write(h, req)) != IPP_STATE_DATA;) {
+    if (st == IPP_STATE_ERROR) {
+      *how = failed_how(bound.how());
+      return false;
+    }
+  }
+  *how = Svc::answered;
+  return true;
+}
+
+// One request and its answer, awaited together with the keyboard: ESC gives it up at once, and
+// after Service_limit_ms it is given up as unanswered. Takes the request.
+ipp_t* exchange(const Cups_api& c, http_t* h, ipp_t* req, const std::string& resource, Svc* how) {
+  if (!send_ipp(c, h, req, resource, how)) {
+    c.del(req);
+    return nullptr;
+  }
+  const int64_t deadline = clk().now_ms() + Service_limit_ms;
+  while (!c.wait(h, 0)) {
+    pollfd p{c.get_fd(h), POLLIN, 0};
+    const int64_t left = deadline - clk().now_ms();
+    const Wait_end end = left > 0 ? wait_ready({&p, 1}, static_cast<int>(left)) : Wait_end::timeout;
+    if (end == Wait_end::ready) continue;
+    if (end == Wait_end::escape) keep_key(KEY_ESC);
+    *how = end == Wait_end::escape ? Svc::escaped : Svc::silent;
+    c.del(req);
+    return nullptr;
+  }
+  ipp_t* resp;
+  {
+    Bounded bound(c, h);
+    resp = c.get_response(h, resource.c_str());
+    *how = resp ? bound.how() : failed_how(bound.how());
+  }
+  if (!resp && *how == Svc::absent && c.last_error() == IPP_STATUS_ERROR_NOT_AUTHENTICATED) {
+    // The library's own request knows how to authenticate: asked again through it.
+    Bounded bound(c, h);
+    resp = c.do_request(h, req, resource.c_str());
+    *how = resp ? bound.how() : failed_how(bound.how());
+    req = nullptr;
+  }
+  if (req) c.del(req);
+  if (resp && *how != Svc::answered) {
+    c.del(resp);
+    resp = nullptr;
+  }
+  return resp;
+}
+
 // One Get-Printer-Attributes on the control connection; a connection the service closed in the
 // meantime is opened again once.
 ipp_t* printer_attributes(const Cups_api& c, const std::string& queue, const std::vector<const char*>& wanted,
@@ -234,19 +322,10 @@ ipp_t* printer_attributes(const Cups_api& c, const std::string& queue, const std
   for (int attempt = 0; attempt < 2; ++attempt) {
     http_t* h = control();
     if (!h) return nullptr;
-    Bounded bound(c, h);
-    ipp_t* resp = c.do_request(h, request(c, IPP_OP_GET_PRINTER_ATTRIBUTES, uri, wanted), "/");
-    if (bound.how() != Svc::answered) {
-      if (resp) c.del(resp);
-      drop_control();
-      *how = bound.how();
-      return nullptr;
-    }
-    if (resp) {
-      *how = Svc::answered;
-      return resp;
-    }
+    ipp_t* resp = exchange(c, h, request(c, IPP_OP_GET_PRINTER_ATTRIBUTES, uri, wanted), "/", how);
+    if (resp) return resp;
     drop_control();
+    if (*how != Svc::absent) return nullptr;
   }
   return nullptr;
 }
@@ -289,6 +368,16 @@ std::vector<std::string> cups_destinations(Svc* how) {
   const Cups_api* c = api();
   http_t* h = c ? control() : nullptr;
   if (!h) return names;
+  // A question a service that is there answers at once: a stopped one is found out here, where
+  // ESC and the time limit act at once, before the library's own requests.
+  ipp_t* probe = c->new_request(IPP_OP_CUPS_GET_DEFAULT);
+  c->add_string(probe, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, c->user());
+  if (ipp_t* resp = exchange(*c, h, probe, "/", how)) {
+    c->del(resp);
+  } else {
+    drop_control();
+    return names;
+  }
   cups_dest_t* dests = nullptr;
   int n = 0;
   {
@@ -455,15 +544,10 @@ void ask(const Cups_api& c, Cups_stream& s) {
                   {"job-state", "job-state-reasons", "job-printer-state-message", "job-printer-state-reasons"});
     c.add_integer(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", s.job);
   }
-  http_status_t sent;
   Svc how;
-  {
-    Bounded bound(c, s.http.get());
-    sent = c.send_request(s.http.get(), req, s.resource.c_str(), c.length(req));
-    how = bound.how();
-  }
+  const bool sent = send_ipp(c, s.http.get(), req, s.resource, &how);
   c.del(req);
-  if (how == Svc::answered && (sent == HTTP_STATUS_CONTINUE || sent == HTTP_STATUS_OK)) {
+  if (sent) {
     s.phase = Cups_stream::Phase::asking;
     return;
   }
@@ -522,7 +606,11 @@ bool Cups_job::start(const std::string& queue, const std::string& title, bool ra
   s_->resource = "/printers/" + queue;
   s_->uri = queue_uri(*c, queue);
   if (s_->uri.empty()) return false;
-  if (!raw && !queue_is_raw(*c, queue, &raw, how)) return false;
+  // Asked for a raw target too: a queue that is gone, or a service that does not answer, is
+  // found out before a job is made.
+  bool raw_queue = false;
+  if (!queue_is_raw(*c, queue, &raw_queue, how)) return false;
+  raw = raw || raw_queue;
   s_->text = !raw;
   s_->http.reset(connect_service(*c));
   *how = Svc::absent;
