@@ -19,8 +19,10 @@
 #   cupsd.sh stop DIR          stop all of it (DIR stays for the caller to remove)
 #
 # While DIR/out/media-empty exists, a job that reaches the capture device waits there and the
-# queue reports media-empty-error, as a printer out of paper does. The server keeps every
-# submitted document as DIR/spool/dJOBID-001 (PreserveJobFiles).
+# queue reports media-empty-error, as a printer out of paper does; while DIR/out/hold exists it
+# just waits there, as a slow printer does. The server keeps every
+# submitted document as DIR/spool/dJOBID-001 (PreserveJobFiles) and logs every request in
+# DIR/log/access_log.
 # The filters and the ipp backend run as user lp: DIR's parent must let others pass (0711).
 # Nothing of the system's print configuration is read or touched.
 set -euo pipefail
@@ -92,6 +94,7 @@ start() {
 # Device "capture:PATH": appends the job's bytes to PATH.
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Capture to a file"'; exit 0; fi
 out=${DEVICE_URI#capture:}
+while [ -e "$(dirname "$out")/hold" ]; do sleep 0.1; done
 flag=$(dirname "$out")/media-empty
 while [ -e "$flag" ]; do
   echo "STATE: +media-empty-error" >&2
@@ -118,6 +121,7 @@ BrowseLocalProtocols none
 WebInterface No
 DefaultAuthType None
 LogLevel warn
+AccessLogLevel all
 MultipleOperationTimeout 10
 JobRetryInterval 1
 PreserveJobFiles Yes
@@ -166,7 +170,8 @@ CONF
   lpadmin -d capture
   local ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
   if [ -r "$ppd" ]; then
-    lpadmin -p pdf -v "capture:$dir/out/pdf.bin" -P "$ppd" -E
+    # (lpadmin warns that drivers are deprecated: that is all it says here)
+    lpadmin -p pdf -v "capture:$dir/out/pdf.bin" -P "$ppd" -E 2>/dev/null
   fi
   lpadmin -p broken -v "fail:" -o printer-error-policy=abort-job -E
   echo "CUPS_SERVER=$dir/cups.sock"
