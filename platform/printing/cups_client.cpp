@@ -100,8 +100,8 @@ const Cups_api* api() {
       resolve(lib, "cupsAddOption", a.add_option) && resolve(lib, "cupsFreeOptions", a.free_options) &&
       resolve(lib, "cupsCreateJob", a.create_job) && resolve(lib, "cupsStartDocument", a.start_document) &&
       resolve(lib, "cupsWriteRequestData", a.write_data) && resolve(lib, "cupsCancelJob2", a.cancel_job) &&
-      resolve(lib, "cupsGetResponse", a.get_response) &&
-      resolve(lib, "cupsDoRequest", a.do_request) && resolve(lib, "cupsLastError", a.last_error) &&
+      resolve(lib, "cupsGetResponse", a.get_response) && resolve(lib, "cupsDoRequest", a.do_request) &&
+      resolve(lib, "cupsLastError", a.last_error) &&
       resolve(lib, "cupsLastErrorString", a.last_error_string) &&
       resolve(lib, "ippNewRequest", a.new_request) && resolve(lib, "ippAddString", a.add_string) &&
       resolve(lib, "ippAddStrings", a.add_strings) && resolve(lib, "ippAddInteger", a.add_integer) &&
@@ -184,7 +184,8 @@ std::string current_server(const Cups_api& c) {
 
 http_t* connect_service(const Cups_api& c) {
   current_server(c);
-  http_t* h = c.connect(c.server(), c.port(), nullptr, AF_UNSPEC, c.encryption(), 1, Service_limit_ms, nullptr);
+  http_t* h =
+      c.connect(c.server(), c.port(), nullptr, AF_UNSPEC, c.encryption(), 1, Service_limit_ms, nullptr);
   if (h) c.set_timeout(h, Slice_s, on_wait, nullptr);
   return h;
 }
@@ -230,12 +231,13 @@ std::string queue_uri(const Cups_api& c, const std::string& queue) {
   return uri;
 }
 
-ipp_t* request(const Cups_api& c, ipp_op_t op, const std::string& uri, const std::vector<const char*>& wanted) {
+ipp_t* request(const Cups_api& c, ipp_op_t op, const std::string& uri,
+               const std::vector<const char*>& wanted) {
   ipp_t* req = c.new_request(op);
   c.add_string(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   c.add_string(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, c.user());
-  c.add_strings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(wanted.size()),
-                nullptr, wanted.data());
+  c.add_strings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(wanted.size()), nullptr, wanted.data());
   return req;
 }
 
@@ -449,7 +451,8 @@ Job_report cups_job_report(const Job_attrs& job) {
   switch (job.state) {
     case IPP_JSTATE_COMPLETED: {
       bool errors = job.printer_message.starts_with("Unable to");
-      for (const auto& r : job.reasons) errors = errors || r == "job-completed-with-errors" || r.ends_with("-error");
+      for (const auto& r : job.reasons)
+        errors = errors || r == "job-completed-with-errors" || r.ends_with("-error");
       return errors ? because(Job_end::failed, "job-completed-with-errors") : Job_report{Job_end::done, ""};
     }
     case IPP_JSTATE_ABORTED: return because(Job_end::failed, "job aborted");
@@ -460,7 +463,8 @@ Job_report cups_job_report(const Job_attrs& job) {
   }
 }
 
-Job_report cups_pending_report(int printer_state, const std::string& message, const std::vector<std::string>& reasons) {
+Job_report cups_pending_report(int printer_state, const std::string& message,
+                               const std::vector<std::string>& reasons) {
   if (printer_state != IPP_PSTATE_STOPPED) return Job_report{};
   std::string why = message;
   if (why.empty()) why = joined(reasons);
@@ -487,8 +491,8 @@ namespace {
 // The job options that keep a printout page on one sheet of Letter (60 lines of 80 columns at
 // these settings) and A4 (64 lines of 77), whatever the queue's own defaults say.
 constexpr std::pair<const char*, const char*> Text_options[] = {
-    {"cpi", "10"}, {"lpi", "6"}, {"columns", "1"}, {"prettyprint", "false"}, {"page-border", "none"},
-    {"number-up", "1"}, {"fit-to-page", "false"}};
+    {"cpi", "10"},           {"lpi", "6"},       {"columns", "1"},        {"prettyprint", "false"},
+    {"page-border", "none"}, {"number-up", "1"}, {"fit-to-page", "false"}};
 
 constexpr const char* Text_format = "text/plain;charset=utf-8";
 
@@ -540,8 +544,9 @@ void ask(const Cups_api& c, Cups_stream& s) {
     req = request(c, IPP_OP_GET_PRINTER_ATTRIBUTES, s.uri,
                   {"printer-state", "printer-state-reasons", "printer-state-message"});
   } else {
-    req = request(c, IPP_OP_GET_JOB_ATTRIBUTES, s.uri,
-                  {"job-state", "job-state-reasons", "job-printer-state-message", "job-printer-state-reasons"});
+    req =
+        request(c, IPP_OP_GET_JOB_ATTRIBUTES, s.uri,
+                {"job-state", "job-state-reasons", "job-printer-state-message", "job-printer-state-reasons"});
     c.add_integer(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", s.job);
   }
   Svc how;
@@ -572,8 +577,9 @@ void read_answer(const Cups_api& c, Cups_stream& s) {
   s.unanswered_since = -1;
   if (s.ask_printer) {
     s.ask_printer = false;
-    s.report = cups_pending_report(integer_of(c, resp, "printer-state"), text_of(c, resp, "printer-state-message"),
-                                   keywords_of(c, resp, "printer-state-reasons"));
+    s.report =
+        cups_pending_report(integer_of(c, resp, "printer-state"), text_of(c, resp, "printer-state-message"),
+                            keywords_of(c, resp, "printer-state-reasons"));
   } else if (c.status_code(resp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
     // The service no longer knows the job (its history was purged): nothing tells of a failure.
     s.report = Job_report{Job_end::done, ""};
