@@ -111,7 +111,7 @@ void BM_editor_event_pgdn(benchmark::State& state) { key_bench(state, KEY_PGDN);
 BENCHMARK(BM_editor_event_down);
 BENCHMARK(BM_editor_event_pgdn);
 
-// The curses backend presenting to a pty of 80 x 25 whose other end a thread drains. Standard
+// The terminal backend presenting to a pty of 80 x 25 whose other end a thread drains. Standard
 // input and output are the pty only while the benchmark runs, so the report still reaches the
 // real standard output.
 void BM_present_changed_frame(benchmark::State& state) {
@@ -145,7 +145,7 @@ void BM_present_changed_frame(benchmark::State& state) {
   dup2(slave, 1);
   setenv("TERM", "xterm-256color", 1);
   {
-    auto t = make_curses_terminal();
+    auto t = make_tty_terminal();
     if (t->open()) {
       t->present(Screen);
       const long long before = drained;
@@ -159,7 +159,7 @@ void BM_present_changed_frame(benchmark::State& state) {
           benchmark::Counter(static_cast<double>(drained - before) / state.iterations());
       t->close();
     } else {
-      state.SkipWithError("curses could not take the pty");
+      state.SkipWithError("the terminal backend could not take the pty");
     }
   }
   std::fflush(stdout);

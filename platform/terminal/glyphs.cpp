@@ -1,7 +1,7 @@
 // Code page 437 glyphs, their ASCII stand-ins and the PC attribute colours.
 #include "platform/terminal/glyphs.h"
 
-#include <curses.h>
+
 
 #include <array>
 
@@ -86,9 +86,8 @@ constexpr std::array<char, 256> make_ascii() {
 constexpr auto Glyphs = make_glyphs();
 constexpr auto Ascii = make_ascii();
 
-// PC colour number (blue is 1, red is 4) to curses colour number.
-constexpr std::array<short, 8> Pc_to_curses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// PC colour number (blue is 1, red is 4) to terminal colour number (red is 1, blue is 4).
+constexpr std::array<short, 8> Pc_to_terminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -107,11 +106,11 @@ Term_colours attr_colours(uint8_t att, int colours) {
   const int fg = att & 0x0F, bg = att >> 4;
   Term_colours c;
   if (colours >= 16) {
-    c.fg = static_cast<short>(Pc_to_curses[fg & 7] + (fg & 8));
-    c.bg = static_cast<short>(Pc_to_curses[bg & 7] + (bg & 8));
+    c.fg = static_cast<short>(Pc_to_terminal[fg & 7] + (fg & 8));
+    c.bg = static_cast<short>(Pc_to_terminal[bg & 7] + (bg & 8));
   } else {
-    c.fg = Pc_to_curses[fg & 7];
-    c.bg = Pc_to_curses[bg & 7];
+    c.fg = Pc_to_terminal[fg & 7];
+    c.bg = Pc_to_terminal[bg & 7];
     c.bold = (fg & 8) != 0;
   }
   return c;

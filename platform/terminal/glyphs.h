@@ -16,7 +16,7 @@ int cp437_from_unicode(char32_t cp);
 char ascii_glyph(uint8_t b);
 
 // Terminal colours of a PC text attribute (foreground in the low four bits, background in the
-// high four), as curses colour numbers.
+// high four), as terminal colour numbers (the order of setaf: red 1, blue 4).
 struct Term_colours {
   short fg = 0;
   short bg = 0;

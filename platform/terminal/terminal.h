@@ -1,5 +1,5 @@
 // The terminal seam: the only interface through which the program reaches a terminal.
-// Backends: curses (terminal_curses.cpp) for the program, headless (terminal_headless.cpp) for tests.
+// Backends: the terminal itself (terminal_tty.cpp) for the program, headless for tests.
 #pragma once
 #include <memory>
 
@@ -26,9 +26,9 @@ class Terminal {
   virtual void bell() = 0;
 };
 
-// The terminal in use. The program installs the curses backend; tests install a headless one.
+// The terminal in use. The program installs the terminal backend; tests install a headless one.
 Terminal& term();
 void set_terminal(std::unique_ptr<Terminal> t);
-std::unique_ptr<Terminal> make_curses_terminal();
+std::unique_ptr<Terminal> make_tty_terminal();
 
 }  // namespace bt

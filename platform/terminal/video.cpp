@@ -18,7 +18,7 @@ bool Video_on = false;
 
 Terminal& term() {
   auto& t = terminal_slot();
-  if (!t) t = make_curses_terminal();
+  if (!t) t = make_tty_terminal();
   return *t;
 }
 

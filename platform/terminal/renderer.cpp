@@ -1,0 +1,449 @@
+// The renderer: a model of the terminal's cells, cursor, colours and scroll region, and the
+// cheapest bytes from what it shows to what screen memory holds.
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/colour_choice.h"
+#include "platform/terminal/glyphs.h"
+
+namespace bt {
+
+namespace {
+
+// Bits of a style: foreground, background, bold, reverse, and the terminal's own colours.
+constexpr uint16_t Fg_mask = 0x000F;
+constexpr uint16_t Bg_mask = 0x00F0;
+constexpr uint16_t Bold = 0x0100;
+constexpr uint16_t Rev = 0x0200;
+constexpr uint16_t Default = 0x0400;
+// What a blank cell shows does not depend on its foreground.
+constexpr uint16_t Blank_mask = static_cast<uint16_t>(~(Fg_mask | Bold));
+
+// The roles that stay marked on a screen without colour: the message line and status row,
+// and the highlighted character.
+constexpr bool marked_in_mono(uint8_t att) { return att == Att_message || att == Att_highlight; }
+
+// Cells of unchanged text worth writing again instead of a cursor motion.
+constexpr int Max_overwrite = 8;
+// Furthest shift tried when looking for rows that scrolled.
+constexpr int Max_shift = 12;
+
+// The parameters of a plain "ESC [ params m", or false for any other form.
+bool sgr_params(std::string_view s, std::string& params) {
+  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
+  const std::string_view p = s.substr(2, s.size() - 3);
+  for (char c : p)
+    if ((c < '0' || c > '9') && c != ';') return false;
+  params = p.empty() ? "0" : std::string(p);
+  return true;
+}
+
+// sgr0 without the character set selections around it, which the renderer never changes.
+std::string bare_sgr0(std::string s) {
+  if (s.rfind("\x1b(B", 0) == 0) s.erase(0, 3);
+  if (!s.empty() && s.back() == '\x0f') s.pop_back();
+  if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\x1b(B") == 0) s.erase(s.size() - 3);
+  return s;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+Colour_mode colour_mode_for(const Term_caps& caps) {
+  const bool can = !caps.setaf.empty() && !caps.setab.empty();
+  switch (colour_choice()) {
+    case Colour_choice::never: return Colour_mode::mono;
+    case Colour_choice::always:
+      if (!can) return Colour_mode::mono;
+      return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
+    case Colour_choice::automatic: break;
+  }
+  if (!can || caps.colours < 8) return Colour_mode::mono;
+  return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
+}
+
+Renderer::Renderer(const Term_caps& caps, bool utf8, Colour_mode mode) : caps_(caps), mode_(mode) {
+  caps_.sgr0 = caps_.sgr0.empty() ? std::string("\x1b[m") : caps_.sgr0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const char32_t g = cp437_glyph(byte);
+    // A glyph the locale cannot show in one cell would shift the rest of the row.
+    std::string s;
+    if (utf8 && (g < 0x80 || wcwidth(static_cast<wchar_t>(g)) == 1))
+      append_utf8(s, g);
+    else
+      s.assign(1, ascii_glyph(byte));
+    glyph_[b] = std::move(s);
+    canon_[b] = static_cast<uint8_t>(b);
+    for (int e = 0; e < b; ++e)
+      if (glyph_[e] == glyph_[b]) {
+        canon_[b] = static_cast<uint8_t>(e);
+        break;
+      }
+    if (mode_ == Colour_mode::mono) {
+      style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
+    } else {
+      const Term_colours c = attr_colours(byte, mode_ == Colour_mode::sixteen ? 16 : 8);
+      style_of_[b] = static_cast<uint16_t>((c.fg & 15) | (c.bg & 15) << 4 | (c.bold ? Bold : 0));
+    }
+  }
+  invalidate();
+}
+
+void Renderer::set_size(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  shown_.fill(Unknown);
+  cleared_ = false;
+  cx_ = cy_ = -1;
+  style_ = No_style;
+  cursor_on_ = -1;
+  top_ = bot_ = -1;
+}
+
+std::string Renderer::begin() {
+  invalidate();
+  return caps_.smcup + caps_.smkx;
+}
+
+std::string Renderer::end() const {
+  std::string s = caps_.sgr0;
+  if (!caps_.csr.empty()) s += param(caps_.csr, 0, rows_ - 1);
+  s += caps_.cnorm + caps_.rmkx + caps_.rmcup;
+  return s;
+}
+
+Renderer::Look Renderer::blank_look(uint16_t style) const {
+  return static_cast<Look>(canon_[' ']) << 16 | (style & Blank_mask);
+}
+
+Renderer::Look Renderer::look(const Cell& c) const {
+  const uint16_t st = style_of_[c.att];
+  if (glyph_[c.ch] == " ") return blank_look(st);
+  return static_cast<Look>(canon_[c.ch]) << 16 | st;
+}
+
+bool Renderer::vertical_ok(int from, int to) const {
+  // Relative moves stop at a margin of the scroll region, and a line feed there scrolls: they
+  // are used only between rows on the same side of the margins.
+  if (top_ < 0) return false;
+  auto zone = [&](int y) { return y < top_ ? 0 : y <= bot_ ? 1 : 2; };
+  return zone(from) == zone(to);
+}
+
+void Renderer::clear_all() {
+  out_ += caps_.sgr0;
+  style_ = Default;
+  if (!caps_.csr.empty()) {
+    out_ += param(caps_.csr, 0, rows_ - 1);
+    top_ = 0;
+    bot_ = rows_ - 1;
+  }
+  if (!caps_.clear.empty()) {
+    out_ += caps_.clear;
+    shown_.fill(blank_look(Default));
+    cx_ = cy_ = 0;
+  } else {
+    shown_.fill(Unknown);
+    cx_ = cy_ = -1;
+  }
+  cleared_ = true;
+}
+
+std::string Renderer::motion(int x, int y) const {
+  if (x == cx_ && y == cy_) return {};
+  std::string best = param(caps_.cup, y, x);
+  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best = caps_.home;
+  if (cx_ < 0 || cy_ < 0) return best;
+  auto consider = [&](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  // The vertical part, then the horizontal part.
+  std::vector<std::string> vert;
+  if (y == cy_) {
+    vert.emplace_back();
+  } else {
+    if (!caps_.vpa.empty()) vert.push_back(param(caps_.vpa, y));
+    if (vertical_ok(cy_, y)) {
+      const int n = std::abs(y - cy_);
+      const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
+      const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
+      if (!one.empty()) vert.push_back(repeat(one, n));
+      if (!many.empty()) vert.push_back(param(many, n));
+    }
+  }
+  std::vector<std::string> horiz;
+  if (x == cx_) {
+    horiz.emplace_back();
+  } else {
+    if (!caps_.hpa.empty()) horiz.push_back(param(caps_.hpa, x));
+    if (!caps_.cr.empty()) {
+      if (x == 0)
+        horiz.push_back(caps_.cr);
+      else if (!caps_.cuf.empty())
+        horiz.push_back(caps_.cr + param(caps_.cuf, x));
+    }
+    const int n = std::abs(x - cx_);
+    const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
+    const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
+    if (!one.empty()) horiz.push_back(repeat(one, n));
+    if (!many.empty()) horiz.push_back(param(many, n));
+  }
+  for (const std::string& v : vert)
+    for (const std::string& h : horiz) consider(v + h);
+  return best;
+}
+
+void Renderer::move_to(int x, int y) {
+  out_ += motion(x, y);
+  cx_ = x;
+  cy_ = y;
+}
+
+void Renderer::set_style(uint16_t t) {
+  if (style_ == t) return;
+  std::vector<const std::string*> parts;
+  std::vector<std::string> owned;
+  owned.reserve(2);
+  uint16_t cur = style_;
+  const bool reset = cur == No_style || ((cur & Bold) && !(t & Bold)) || ((cur & Rev) && !(t & Rev)) ||
+                     ((t & Default) && !(cur & Default));
+  if (reset) {
+    parts.push_back(&caps_.sgr0);
+    cur = Default;
+  }
+  if ((t & Bold) && !(cur & Bold)) parts.push_back(&caps_.bold);
+  if ((t & Rev) && !(cur & Rev)) parts.push_back(&caps_.rev);
+  if (!(t & Default)) {
+    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask)) owned.push_back(param(caps_.setaf, t & Fg_mask));
+    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask)) owned.push_back(param(caps_.setab, (t & Bg_mask) >> 4));
+  }
+  for (const std::string& s : owned) parts.push_back(&s);
+  // Foreground, background and the rest in one sequence where every part is a plain SGR.
+  std::string merged = "\x1b[";
+  bool mergeable = true;
+  for (size_t i = 0; i < parts.size() && mergeable; ++i) {
+    std::string p;
+    const std::string s = parts[i] == &caps_.sgr0 ? bare_sgr0(caps_.sgr0) : *parts[i];
+    mergeable = sgr_params(s, p);
+    if (i) merged += ';';
+    merged += p;
+  }
+  if (mergeable && parts.size() > 1) {
+    out_ += merged + "m";
+  } else {
+    for (const std::string* s : parts) out_ += *s;
+  }
+  style_ = t;
+}
+
+bool Renderer::can_erase(uint16_t t) const {
+  // Erasing fills with the current background only where the terminal says so (bce);
+  // elsewhere only the terminal's own colours are certain.
+  if (t & Rev) return false;
+  return caps_.bce || (t & Default);
+}
+
+void Renderer::put_cell(int x, int y, const Cell& c) {
+  move_to(x, y);
+  set_style(style_of_[c.att]);
+  out_ += glyph_[c.ch];
+  shown_[static_cast<size_t>(y * Scr_cols + x)] = look(c);
+  if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
+}
+
+void Renderer::draw_row(const Screen_mem& scr, int y) {
+  Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+  int x = 0;
+  while (x < Scr_cols) {
+    const Cell& c = scr.at(x, y);
+    const Look want = look(c);
+    if (row[x] == want) {
+      ++x;
+      continue;
+    }
+    const uint16_t st = style_of_[c.att];
+    if (glyph_[c.ch] == " " && can_erase(st)) {
+      int n = 0, changed = 0;
+      while (x + n < Scr_cols && look(scr.at(x + n, y)) == want) changed += row[x + n++] != want;
+      std::string erase;
+      if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
+        erase = caps_.el;
+      else if (!caps_.ech.empty())
+        erase = param(caps_.ech, n);
+      if (!erase.empty() && static_cast<size_t>(changed) > erase.size() + 2) {
+        move_to(x, y);
+        set_style(st);
+        out_ += erase;
+        std::fill(row + x, row + x + n, want);
+        x += n;
+        continue;
+      }
+    }
+    // Unchanged cells just before this one that are cheaper to write again than to skip.
+    if (cy_ == y && cx_ >= 0 && cx_ < x && x - cx_ <= Max_overwrite) {
+      size_t bytes = 0;
+      bool same = true;
+      for (int i = cx_; i < x && same; ++i) {
+        const Cell& u = scr.at(i, y);
+        same = row[i] == look(u) && style_of_[u.att] == style_ && style_ != No_style;
+        bytes += glyph_[u.ch].size();
+      }
+      if (same && bytes < motion(x, y).size()) {
+        for (int i = cx_; i < x; ++i) out_ += glyph_[scr.at(i, y).ch];
+        cx_ = x;
+      }
+    }
+    put_cell(x, y, c);
+    ++x;
+  }
+}
+
+void Renderer::scroll(const Screen_mem& scr) {
+  const bool up_ok = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty());
+  const bool down_ok = !caps_.csr.empty() && (!caps_.ri.empty() || !caps_.rin.empty());
+  if (!up_ok && !down_ok) return;
+  std::array<std::array<Look, Scr_cols>, Scr_rows> want{};
+  std::array<int, Scr_rows + 1> d0{};  // prefix sums of the cells that differ in place
+  int rows_changed = 0;
+  for (int y = 0; y < Scr_rows; ++y) {
+    int d = 0;
+    for (int x = 0; x < Scr_cols; ++x) {
+      want[y][x] = look(scr.at(x, y));
+      d += shown_[static_cast<size_t>(y * Scr_cols + x)] != want[y][x];
+    }
+    rows_changed += d > 0;
+    d0[y + 1] = d0[y] + d;
+  }
+  if (rows_changed < 3) return;
+  // What a row that scrolling brings in holds: blanks in the current colours where erasing
+  // uses them, in the terminal's own colours where the current ones are those, else unknown.
+  Look fill = Unknown;
+  if (style_ != No_style && !(style_ & Rev) && (caps_.bce || (style_ & Default))) fill = blank_look(style_);
+  std::array<int, Scr_rows + 1> fillc{};
+  for (int y = 0; y < Scr_rows; ++y) {
+    int d = 0;
+    for (int x = 0; x < Scr_cols; ++x) d += want[y][x] != fill;
+    fillc[y + 1] = fillc[y] + d;
+  }
+  int best_gain = 0, best_top = 0, best_bot = 0, best_k = 0;
+  const std::string csr_bytes = param(caps_.csr, 0, rows_ - 1);
+  for (int k = -Max_shift; k <= Max_shift; ++k) {
+    if (k == 0 || (k > 0 && !up_ok) || (k < 0 && !down_ok)) continue;
+    // dk: cells of the new row y that differ from the shown row it would come from.
+    std::array<int, Scr_rows + 1> dk{};
+    for (int y = 0; y < Scr_rows; ++y) {
+      const int src = y + k;
+      int d = Scr_cols;
+      if (src >= 0 && src < Scr_rows) {
+        d = 0;
+        for (int x = 0; x < Scr_cols; ++x) d += shown_[static_cast<size_t>(src * Scr_cols + x)] != want[y][x];
+      }
+      dk[y + 1] = dk[y] + d;
+    }
+    const int a = std::abs(k);
+    for (int top = 0; top < Scr_rows; ++top)
+      for (int bot = top + a; bot < Scr_rows; ++bot) {
+        // Up: rows top..bot-a receive the shown rows a below, bot-a+1..bot come in blank.
+        // Down: rows top+a..bot receive the shown rows a above, top..top+a-1 come in blank.
+        const int moved_from = k > 0 ? top : top + a;
+        const int moved_to = k > 0 ? bot - a : bot;
+        const int fill_from = k > 0 ? bot - a + 1 : top;
+        const int fill_to = k > 0 ? bot : top + a - 1;
+        const int after = dk[moved_to + 1] - dk[moved_from] + fillc[fill_to + 1] - fillc[fill_from];
+        const int before = d0[bot + 1] - d0[top];
+        const int overhead = (top == top_ && bot == bot_ ? 0 : static_cast<int>(csr_bytes.size())) + 8;
+        const int gain = before - after - overhead;
+        if (gain > best_gain) {
+          best_gain = gain;
+          best_top = top;
+          best_bot = bot;
+          best_k = k;
+        }
+      }
+  }
+  if (best_k == 0) return;
+  if (best_top != top_ || best_bot != bot_) {
+    out_ += param(caps_.csr, best_top, best_bot);
+    top_ = best_top;
+    bot_ = best_bot;
+    cx_ = cy_ = -1;  // setting the region moves the cursor
+  }
+  const int a = std::abs(best_k);
+  const bool up = best_k > 0;
+  const std::string& many = up ? caps_.indn : caps_.rin;
+  const std::string& one = up ? caps_.ind : caps_.ri;
+  const int edge = up ? best_bot : best_top;
+  std::string by_many = many.empty() ? std::string() : param(many, a);
+  std::string by_one;
+  if (!one.empty()) by_one = motion(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge) + repeat(one, a);
+  if (!by_many.empty() && (by_one.empty() || by_many.size() <= by_one.size())) {
+    out_ += by_many;
+  } else {
+    move_to(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge);
+    out_ += repeat(one, a);
+  }
+  const auto row = [&](int y) { return shown_.begin() + y * Scr_cols; };
+  if (up) {
+    std::copy(row(best_top + a), row(best_bot + 1), row(best_top));
+    std::fill(row(best_bot - a + 1), row(best_bot + 1), fill);
+  } else {
+    std::copy_backward(row(best_top), row(best_bot - a + 1), row(best_bot + 1));
+    std::fill(row(best_top), row(best_top + a), fill);
+  }
+}
+
+std::string Renderer::frame(const Screen_mem& scr) {
+  out_.clear();
+  if (!cleared_) clear_all();
+  scroll(scr);
+  for (int y = 0; y < Scr_rows; ++y) draw_row(scr, y);
+  const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
+  if (want_cursor) move_to(scr.cur_x, scr.cur_y);
+  if (want_cursor != cursor_on_) {
+    out_ += want_cursor ? caps_.cnorm : caps_.civis;
+    cursor_on_ = want_cursor;
+  }
+  return std::move(out_);
+}
+
+std::string Renderer::notice() {
+  constexpr std::string_view Long = "Please make the terminal at least 80 x 25";
+  constexpr std::string_view Short = "80 x 25 needed";
+  invalidate();
+  std::string_view text = static_cast<int>(Long.size()) <= cols_ ? Long : Short;
+  if (static_cast<int>(text.size()) > cols_) text = text.substr(0, static_cast<size_t>(std::max(cols_, 0)));
+  std::string s = caps_.sgr0 + caps_.clear;
+  s += param(caps_.cup, rows_ / 2, (cols_ - static_cast<int>(text.size())) / 2);
+  s += text;
+  s += caps_.civis;
+  return s;
+}
+
+}  // namespace bt
