@@ -313,3 +313,48 @@ TEST_F(Renderer_cost, ScrollSetsTheRegionOnceAndDrawsOnlyTheNewRow) {
 
 }  // namespace
 }  // namespace bt::test
+
+namespace bt::test {
+namespace {
+
+TEST(Colour_mode, FollowsTheChoiceAndTheColoursOfTheTerminal) {
+  const struct {
+    const char* term;
+    Colour_choice choice;
+    Colour_mode mode;
+  } cases[] = {
+      {"xterm-256color", Colour_choice::automatic, Colour_mode::sixteen},
+      {"linux", Colour_choice::automatic, Colour_mode::eight},
+      {"vt100", Colour_choice::automatic, Colour_mode::mono},  // no colours at all
+      {"xterm-256color", Colour_choice::never, Colour_mode::mono},
+      {"linux", Colour_choice::always, Colour_mode::eight},
+      {"vt100", Colour_choice::always, Colour_mode::mono},  // nothing to set colours with
+  };
+  for (const auto& c : cases) {
+    set_colour_choice(c.choice);
+    EXPECT_EQ(colour_mode_for(caps_for(c.term)), c.mode) << c.term << " " << static_cast<int>(c.choice);
+  }
+  set_colour_choice(Colour_choice::automatic);
+}
+
+TEST(Colour_mode, ScreenWithoutColourSendsNoColourAndMarksTheRolesInReverse) {
+  Renderer r(caps_for("xterm-256color"), false, Colour_mode::mono);
+  r.set_size(Scr_cols, Scr_rows);
+  r.begin();
+  Screen_mem s;
+  s.fill(' ', 0x4F);
+  for (int x = 0; x < 80; ++x) s.put(x, 24, 'm', 0x70);
+  s.put(40, 10, 'h', 0x34);
+  s.put(41, 10, 'v', 0x1E);
+  const std::string bytes = r.frame(s);
+  EXPECT_EQ(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*(3|4|9|10)[0-9](;|m)")), false) << "a colour";
+  Vt_screen vt(Scr_cols, Scr_rows, true);
+  vt.feed(bytes);
+  EXPECT_TRUE(vt.at(0, 24).rev);
+  EXPECT_TRUE(vt.at(40, 10).rev);
+  EXPECT_FALSE(vt.at(41, 10).rev);
+  EXPECT_FALSE(vt.at(0, 0).rev);
+}
+
+}  // namespace
+}  // namespace bt::test
