@@ -4,6 +4,9 @@
 
 
 #include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace bt {
 
@@ -94,6 +97,24 @@ constexpr std::array<short, 8> Pc_to_terminal = {0, 4, 2, 6, 1, 5, 3, 7};
 char32_t cp437_glyph(uint8_t b) { return Glyphs[b]; }
 
 char ascii_glyph(uint8_t b) { return Ascii[b]; }
+
+bool locale_is_utf8() {
+  const char* name = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(var);
+    if (name && *name) break;
+  }
+  if (!name) return false;
+  std::string_view codeset(name);
+  const size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string norm;
+  for (char c : codeset)
+    if (c != '-' && c != '_') norm.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  return norm == "utf8";
+}
 
 int cp437_from_unicode(char32_t cp) {
   if (cp < 0x80) return -1;

@@ -3,7 +3,9 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
-#include <cwchar>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -85,23 +87,18 @@ Colour_mode colour_mode_for(const Term_caps& caps) {
 }
 
 Renderer::Renderer(const Term_caps& caps, bool utf8, Colour_mode mode) : caps_(caps), mode_(mode) {
+  std::map<std::string, uint8_t> first_with;  // glyph to the first byte that shows as it
   caps_.sgr0 = caps_.sgr0.empty() ? std::string("\x1b[m") : caps_.sgr0;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
     const char32_t g = cp437_glyph(byte);
-    // A glyph the locale cannot show in one cell would shift the rest of the row.
     std::string s;
-    if (utf8 && (g < 0x80 || wcwidth(static_cast<wchar_t>(g)) == 1))
+    if (utf8)
       append_utf8(s, g);
     else
       s.assign(1, ascii_glyph(byte));
     glyph_[b] = std::move(s);
-    canon_[b] = static_cast<uint8_t>(b);
-    for (int e = 0; e < b; ++e)
-      if (glyph_[e] == glyph_[b]) {
-        canon_[b] = static_cast<uint8_t>(e);
-        break;
-      }
+    canon_[b] = first_with.try_emplace(glyph_[b], byte).first->second;
     if (mode_ == Colour_mode::mono) {
       style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
     } else {
@@ -226,12 +223,12 @@ void Renderer::move_to(int x, int y) {
   cy_ = y;
 }
 
-void Renderer::set_style(uint16_t t) {
-  if (style_ == t) return;
+std::string Renderer::style_change(uint16_t from, uint16_t t) const {
+  if (from == t) return {};
   std::vector<const std::string*> parts;
   std::vector<std::string> owned;
   owned.reserve(2);
-  uint16_t cur = style_;
+  uint16_t cur = from;
   const bool reset = cur == No_style || ((cur & Bold) && !(t & Bold)) || ((cur & Rev) && !(t & Rev)) ||
                      ((t & Default) && !(cur & Default));
   if (reset) {
@@ -255,11 +252,14 @@ void Renderer::set_style(uint16_t t) {
     if (i) merged += ';';
     merged += p;
   }
-  if (mergeable && parts.size() > 1) {
-    out_ += merged + "m";
-  } else {
-    for (const std::string* s : parts) out_ += *s;
-  }
+  if (mergeable && parts.size() > 1) return merged + "m";
+  std::string out;
+  for (const std::string* s : parts) out += *s;
+  return out;
+}
+
+void Renderer::set_style(uint16_t t) {
+  out_ += style_change(style_, t);
   style_ = t;
 }
 
@@ -278,10 +278,9 @@ void Renderer::put_cell(int x, int y, const Cell& c) {
   if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
 }
 
-void Renderer::draw_row(const Screen_mem& scr, int y) {
+void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
   Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
-  int x = 0;
-  while (x < Scr_cols) {
+  while (x <= last) {
     const Cell& c = scr.at(x, y);
     const Look want = look(c);
     if (row[x] == want) {
@@ -397,6 +396,33 @@ void Renderer::scroll(const Screen_mem& scr) {
   }
   const int a = std::abs(best_k);
   const bool up = best_k > 0;
+  // The rows that come in are filled with the current colours where erasing uses them: choose
+  // the colours most of their blanks have, when that saves more than it costs.
+  const int fill_from = up ? best_bot - a + 1 : best_top, fill_to = up ? best_bot : best_top + a - 1;
+  std::map<uint16_t, int> blanks;
+  for (int y = fill_from; y <= fill_to; ++y)
+    for (int x = 0; x < Scr_cols; ++x) {
+      const Cell& c = scr.at(x, y);
+      const uint16_t st = style_of_[c.att];
+      if (glyph_[c.ch] == " " && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
+    }
+  int now = 0;
+  if (fill != Unknown)
+    for (const auto& [st, n] : blanks)
+      if (blank_look(st) == fill) now = n;
+  uint16_t best_fill = No_style;
+  int best_saving = 0;
+  for (const auto& [st, n] : blanks) {
+    const int saving = n - now - static_cast<int>(style_change(style_, st).size());
+    if (saving > best_saving) {
+      best_saving = saving;
+      best_fill = st;
+    }
+  }
+  if (best_fill != No_style) {
+    set_style(best_fill);
+    fill = blank_look(best_fill);
+  }
   const std::string& many = up ? caps_.indn : caps_.rin;
   const std::string& one = up ? caps_.ind : caps_.ri;
   const int edge = up ? best_bot : best_top;
@@ -421,9 +447,44 @@ void Renderer::scroll(const Screen_mem& scr) {
 
 std::string Renderer::frame(const Screen_mem& scr) {
   out_.clear();
-  if (!cleared_) clear_all();
-  scroll(scr);
-  for (int y = 0; y < Scr_rows; ++y) draw_row(scr, y);
+  if (!cleared_)
+    clear_all();
+  else
+    scroll(scr);
+  // The changed cells in groups close enough to draw as one, in the order that costs least in
+  // motions and colour changes (when there are few; a repaint goes row by row).
+  struct Group {
+    int y, x0, x1;
+  };
+  std::vector<Group> groups;
+  for (int y = 0; y < Scr_rows; ++y) {
+    const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+    for (int x = 0; x < Scr_cols; ++x) {
+      if (row[x] == look(scr.at(x, y))) continue;
+      if (!groups.empty() && groups.back().y == y && x - groups.back().x1 <= Max_overwrite)
+        groups.back().x1 = x;
+      else
+        groups.push_back({y, x, x});
+    }
+  }
+  constexpr size_t Max_ordered = 12;
+  if (groups.size() > Max_ordered) {
+    for (const Group& g : groups) draw_range(scr, g.y, g.x0, g.x1);
+  } else {
+    while (!groups.empty()) {
+      size_t best = 0, best_cost = SIZE_MAX;
+      for (size_t i = 0; i < groups.size(); ++i) {
+        const Cell& c = scr.at(groups[i].x0, groups[i].y);
+        const size_t cost = motion(groups[i].x0, groups[i].y).size() + style_change(style_, style_of_[c.att]).size();
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = i;
+        }
+      }
+      draw_range(scr, groups[best].y, groups[best].x0, groups[best].x1);
+      groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
+    }
+  }
   const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
   if (want_cursor) move_to(scr.cur_x, scr.cur_y);
   if (want_cursor != cursor_on_) {

@@ -49,11 +49,12 @@ class Renderer {
   void move_to(int x, int y);
   std::string motion(int x, int y) const;
   bool vertical_ok(int from, int to) const;
+  std::string style_change(uint16_t from, uint16_t to) const;
   void set_style(uint16_t style);
   bool can_erase(uint16_t style) const;
   void put_cell(int x, int y, const Cell& c);
   void scroll(const Screen_mem& scr);
-  void draw_row(const Screen_mem& scr, int y);
+  void draw_range(const Screen_mem& scr, int y, int x, int last);
   void clear_all();
 
   Term_caps caps_;

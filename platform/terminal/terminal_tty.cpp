@@ -1,6 +1,5 @@
 // The terminal backend: takes the terminal by termios and terminfo, presents screen memory
 // through the renderer in one write a frame, and reads the keys through the key decoder.
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "platform/terminal/console.h"
+#include "platform/terminal/glyphs.h"
 #include "platform/terminal/keydecode.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/signals.h"
@@ -124,9 +123,7 @@ bool Tty_terminal::open() {
     case Caps_error::none: break;
   }
   if (tcgetattr(in_fd_, &saved_) != 0) return refuse("standard input is not a terminal");
-  // Only the character type follows the user's locale: it decides UTF-8 and nothing else.
-  std::setlocale(LC_CTYPE, "");
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const bool utf8 = locale_is_utf8();
 
   out_.open_for(STDOUT_FILENO);
   termios raw = saved_;

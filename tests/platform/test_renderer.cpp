@@ -2,7 +2,6 @@
 // whatever the diff chose; and the bytes it spends on the common keys stay near what must change.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <random>
 #include <regex>
 #include <string>
@@ -110,18 +109,10 @@ std::string case_name(const Term_case& c) {
   return std::string(c.term) + " " + m + (c.utf8 ? " utf8" : " ascii");
 }
 
-class Locale : public ::testing::Test {
- protected:
-  void SetUp() override { std::setlocale(LC_CTYPE, "C.UTF-8"); }
-  void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
-};
-
-class Renderer_replay : public Locale {};
-
 // Random frames of the kinds a viewer makes: cells and runs written, blocks of rows moved up or
 // down (scrolling), blank runs, the cursor moved, shown and hidden, and now and then the whole
 // terminal disturbed from outside and repainted.
-TEST_F(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
+TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
   const uint8_t atts[] = {0x4F, 0x70, 0x1E, 0x34, 0x07, 0x1F, 0x4E, 0x0F};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
@@ -182,17 +173,7 @@ TEST_F(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
 
 // Frames of the real viewer under long random key sequences: moves, scrolls, the file dialog,
 // the version wait, a save.
-class Viewer_replay : public App_test {
- protected:
-  void SetUp() override {
-    App_test::SetUp();
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
-  void TearDown() override {
-    std::setlocale(LC_CTYPE, "C");
-    App_test::TearDown();
-  }
-};
+class Viewer_replay : public App_test {};
 
 TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
   counting_file(dir_, "doc.bin", 5000, 3);
@@ -227,14 +208,6 @@ TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
 
 class Renderer_cost : public App_test {
  protected:
-  void SetUp() override {
-    App_test::SetUp();
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
-  void TearDown() override {
-    std::setlocale(LC_CTYPE, "C");
-    App_test::TearDown();
-  }
   // The bytes of each frame the viewer presents on xterm-256color for the keys.
   std::vector<std::string> frames_for(const std::vector<int>& keys) {
     counting_file(dir_, "doc.bin", 5000, 3);
