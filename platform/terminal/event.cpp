@@ -11,6 +11,7 @@ Event_rec Event;
 
 namespace {
 Idle_func Idle = nullptr;
+bool Suspend_held = false;
 Terminate_func On_terminate = nullptr;
 // How long wait_event waits for a key before it calls a busy idle function again.
 constexpr int Busy_poll_ms = 3;
@@ -19,6 +20,9 @@ void terminate_now(int sig) {
   if (On_terminate) On_terminate(sig);
 }
 }  // namespace
+
+void hold_suspend(bool held) { Suspend_held = held; }
+bool suspend_held() { return Suspend_held; }
 
 void set_idle_func(Idle_func f) { Idle = f; }
 Idle_func idle_func() { return Idle; }
@@ -47,11 +51,15 @@ void wait_event() {
 }
 
 int get_key() {
+  hold_suspend(true);
   for (;;) {
     poll_signals();
     term().present(Screen);
     const int k = term().read_key(-1);
-    if (k >= 0) return k;
+    if (k >= 0) {
+      hold_suspend(false);
+      return k;
+    }
   }
 }
 

@@ -18,6 +18,7 @@ namespace bt {
 namespace {
 volatile sig_atomic_t Term_sig = 0;
 volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t Suspend_req = 0;
 int Wake[2] = {-1, -1};
 
 // The crash restore: written by the terminal backend while no handler can run it half-set
@@ -41,6 +42,8 @@ void on_signal(int sig) {
   const int saved = errno;
   if (sig == SIGWINCH)
     Resized = 1;
+  else if (sig == SIGTSTP)
+    Suspend_req = 1;
   else
     Term_sig = sig;
   if (Wake[1] >= 0) {
@@ -99,6 +102,7 @@ void install_signal_handlers() {
   sigemptyset(&sa.sa_mask);
   for (int sig : Terminating) sigaction(sig, &sa, nullptr);
   sigaction(SIGWINCH, &sa, nullptr);
+  sigaction(SIGTSTP, &sa, nullptr);
 
   stack_t ss{};
   ss.ss_sp = Alt_stack;
@@ -121,6 +125,22 @@ bool take_resize() {
   if (!Resized) return false;
   Resized = 0;
   return true;
+}
+
+bool take_suspend_request() {
+  if (!Suspend_req) return false;
+  Suspend_req = 0;
+  return true;
+}
+
+void stop_for_suspend() {
+  struct sigaction dfl {}, ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  raise(SIGTSTP);  // the process stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  Suspend_req = 0;
 }
 
 int signal_wake_fd() { return Wake[0]; }

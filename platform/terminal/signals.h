@@ -11,7 +11,7 @@ namespace bt {
 
 // Installs the handlers: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
 // SIGVTALRM and SIGPROF ask for the take-down; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and
-// std::terminate restore the terminal at once; SIGWINCH is a resize. SIGPIPE and SIGXFSZ are
+// std::terminate restore the terminal at once; SIGWINCH is a resize, SIGTSTP a suspend request. SIGPIPE and SIGXFSZ are
 // ignored, so that a write to a reader gone or past a size limit fails with an error instead.
 void install_signal_handlers();
 // The signal number of a pending termination request, or 0.
@@ -23,6 +23,10 @@ int signal_wake_fd();
 void drain_signal_wake_fd();
 // Tests: make a termination signal pending, or forget it.
 void simulate_terminate_signal(int sig);
+// True once after each SIGTSTP from outside (a suspend request the terminal backend acts on).
+bool take_suspend_request();
+// Stops the process as SIGTSTP's default action does; returns once it is continued.
+void stop_for_suspend();
 
 // What a crash handler writes to give the terminal back (at most Max_restore bytes, to fd,
 // which must not block), and the terminal modes it puts back on tty_fd. Only what it has been

@@ -26,6 +26,11 @@ class Terminal {
   virtual void bell() = 0;
 };
 
+// While held (at the device-error prompt, whose answer a suspended request waits for), Ctrl-Z
+// and SIGTSTP do not suspend the program: Ctrl-Z arrives as key 26, and a SIGTSTP waits.
+void hold_suspend(bool held);
+bool suspend_held();
+
 // The terminal in use. The program installs the terminal backend; tests install a headless one.
 Terminal& term();
 void set_terminal(std::unique_ptr<Terminal> t);

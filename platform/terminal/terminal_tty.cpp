@@ -29,6 +29,7 @@ namespace bt {
 namespace {
 
 constexpr int Key_repaint = 12;  // Ctrl-L: the terminal was disturbed from outside
+constexpr int Key_suspend = 26;  // Ctrl-Z
 
 // Keys whose sequence the terminal description gives; they replace the built-in forms.
 struct Key_cap {
@@ -81,6 +82,8 @@ class Tty_terminal : public Terminal {
   void draw(const Screen_mem& scr);
   bool send(const std::string& bytes) { return out_.write_all(bytes); }
   void arm_restore();
+  void take_modes();
+  void suspend();
   int lost_terminal();
   bool input_waiting() const {
     pollfd p{in_fd_, POLLIN, 0};
@@ -126,15 +129,7 @@ bool Tty_terminal::open() {
   const bool utf8 = locale_is_utf8();
 
   out_.open_for(STDOUT_FILENO);
-  termios raw = saved_;
-  // Every key as it is typed: no echo, no line editing, no signals from Ctrl-C, Ctrl-\ or
-  // Ctrl-Z, no flow control; output as written.
-  raw.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
-  raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
-  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(in_fd_, TCSANOW, &raw);
+  take_modes();
 
   r_.emplace(caps_, utf8, colour_mode_for(caps_));
   for (const auto& [name, seq] : caps_.keys)
@@ -148,6 +143,34 @@ bool Tty_terminal::open() {
   drawn_ = false;
   notice_shown_ = false;
   return true;
+}
+
+void Tty_terminal::take_modes() {
+  termios raw = saved_;
+  // Every key as it is typed: no echo, no line editing, no signals from Ctrl-C, Ctrl-\ or
+  // Ctrl-Z, no flow control; output as written.
+  raw.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
+  raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(in_fd_, TCSANOW, &raw);
+}
+
+// Ctrl-Z or SIGTSTP: the terminal as it was found, the process stopped; after fg the terminal
+// taken again (in the modes the shell left it in, to give back at the end) and drawn whole.
+void Tty_terminal::suspend() {
+  send(r_->end());
+  tcsetattr(in_fd_, TCSANOW, &saved_);
+  clear_terminal_restore();
+  stop_for_suspend();
+  tcgetattr(in_fd_, &saved_);
+  take_modes();
+  cols_ = rows_ = 0;
+  follow_size();
+  arm_restore();
+  send(r_->begin());
+  if (drawn_) draw(last_);
 }
 
 void Tty_terminal::arm_restore() {
@@ -216,6 +239,7 @@ int Tty_terminal::read_key(int timeout_ms) {
   const int64_t start = mono_ms();
   for (;;) {
     if (pending_terminate_signal()) return Key_terminate;
+    if (!suspend_held() && take_suspend_request()) suspend();
     if (take_resize()) follow_size();
     if (dirty_ && drawn_) draw(last_);
     int64_t now = mono_ms();
@@ -225,6 +249,10 @@ int Tty_terminal::read_key(int timeout_ms) {
     if (!waiting) dec_.tick(now);
     while (dec_.has_key()) {
       const int k = dec_.take_key();
+      if (k == Key_suspend && !suspend_held()) {
+        suspend();
+        continue;
+      }
       if (k != Key_repaint) return k;
       r_->invalidate();
       notice_shown_ = false;

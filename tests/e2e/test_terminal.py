@@ -192,5 +192,68 @@ class Signals(unittest.TestCase):
             t.assert_given_back(self)
 
 
+class Suspend(unittest.TestCase):
+    """Ctrl-Z and SIGTSTP from an interactive shell with job control: the shell's prompt comes
+    back on a terminal given back, and fg brings the screen back as it was."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bt-tstp-")
+        with open(os.path.join(self.dir, "doc.bin"), "wb") as f:
+            f.write(bytes(range(256)) * 4)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def viewer_pid(self, t):
+        want = os.path.realpath(binary_path())
+        todo = [t._tmux("display", "-p", "-t", "bt", "#{pane_pid}").strip()]
+        while todo:
+            pid = todo.pop()
+            try:
+                if os.path.realpath("/proc/%s/exe" % pid) == want:
+                    return int(pid)
+                with open("/proc/%s/task/%s/children" % (pid, pid)) as f:
+                    todo += f.read().split()
+            except OSError:
+                continue
+        return None
+
+    def test_suspend_by_ctrl_z_and_by_sigtstp_then_fg(self):
+        for how in ("Ctrl-Z", "SIGTSTP"):
+            with self.subTest(how):
+                with TmuxTerm(binary="/bin/sh", args=["-i"], cwd=self.dir) as t:
+                    t.wait_for(lambda s: s.text(0).startswith("$"))
+                    t.send_text("%s doc.bin" % binary_path())
+                    t.send("Enter")
+                    t.wait_for(started)
+                    t.send("Down")
+                    t.send("Right")
+                    before = t.stable()
+                    cursor = t.cursor()
+                    if how == "Ctrl-Z":
+                        t.send("C-z")
+                    else:
+                        os.kill(self.viewer_pid(t), signal.SIGTSTP)
+                    s = t.wait_for(lambda s: any("Stopped" in line for line in s.lines()), timeout=5)
+                    self.assertFalse(t.alternate_screen())
+                    self.assertTrue(t.cursor()[2], "cursor left hidden")
+                    with open("/proc/%d/stat" % self.viewer_pid(t)) as f:
+                        self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T", "not stopped")
+                    t.send_text("stty -a")
+                    t.send("Enter")
+                    s = t.wait_for(lambda s: any("icanon" in line for line in s.lines()), timeout=5)
+                    words = " ".join(s.lines()).split()
+                    self.assertNotIn("-echo", words)
+                    self.assertNotIn("-icanon", words)
+                    t.send_text("fg")
+                    t.send("Enter")
+                    back = t.wait_for(lambda s: s == before, timeout=5)
+                    self.assertEqual(back, before, back.dump())
+                    self.assertEqual(t.cursor(), cursor)
+                    t.send("Escape")
+                    t.wait_for(lambda s: any(line.startswith("$") for line in s.lines()))
+                    self.assertFalse(t.alternate_screen())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

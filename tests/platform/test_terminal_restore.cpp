@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/screen.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/event.h"
 #include "platform/terminal/terminal.h"
+#include "tests/support/seams/headless.h"
 
 namespace bt {
 namespace {
@@ -96,6 +99,26 @@ TEST(Terminal_restore, CrashAndTerminateGiveTheTerminalBack) {
     EXPECT_NE(o.output.find("\x1b[?1049l", drawn), std::string::npos);
     EXPECT_NE(o.output.find("\x1b[?25h", drawn), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace bt
+
+namespace bt {
+namespace {
+
+// Ctrl-Z suspends wherever keys are read except at the device-error prompt (get_key), whose
+// answer a suspended request would wait for.
+TEST(Suspend, HeldOnlyWhileTheDeviceErrorPromptWaits) {
+  auto* t = install_headless();
+  std::vector<bool> held;
+  t->keys = {'a', 'b', 'c'};
+  t->on_present = [&](const Screen_mem&) { held.push_back(suspend_held()); };
+  wait_event();
+  get_key();
+  wait_key(10);
+  EXPECT_EQ(held, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(suspend_held());
 }
 
 }  // namespace
