@@ -192,6 +192,45 @@ class Signals(unittest.TestCase):
             t.assert_given_back(self)
 
 
+class Screen(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bt-screen-")
+        with open(os.path.join(self.dir, "doc.bin"), "wb") as f:
+            f.write(bytes(range(256)) * 4)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_ctrl_l_repaints_what_another_program_wrote_over(self):
+        with TmuxTerm(args=["doc.bin"], cwd=self.dir) as t:
+            t.wait_for(started)
+            t.send("Down")
+            before = t.stable()
+            cursor = t.cursor()
+            tty = t._tmux("display", "-p", "-t", "bt", "#{pane_tty}").strip()
+            with open(tty, "wb", buffering=0) as f:
+                f.write(b"\x1b[H\x1b[0mmessage from another program\x1b[12;30H\x1b[2K")
+            t.wait_for(lambda s: "message from another program" in s.text(0))
+            t.send("C-l")
+            back = t.wait_for(lambda s: s == before, timeout=5)
+            self.assertEqual(back, before, back.dump())
+            self.assertEqual(t.cursor(), cursor)
+
+    def test_terminal_without_colours_shows_the_screen_in_reverse_video(self):
+        with TmuxTerm(args=["doc.bin"], cwd=self.dir, term="vt100") as t:
+            s = t.wait_for(started)
+            s = t.stable()
+            plain = (None, None, False, False)
+            self.assertEqual(s.cell(0, 0)[1:], plain)            # the background window
+            self.assertEqual(s.cell(12, 5)[1:], plain)           # the dump
+            self.assertTrue(s.cell(0, 24).reverse)               # the message line
+            self.assertTrue(s.cell(20, 3).reverse)               # the status row
+            self.assertTrue(s.cell(51, 4).reverse)               # the marked character
+            self.assertEqual({c.fg for row in s.rows for c in row} | {c.bg for row in s.rows for c in row}, {None})
+            t.send("Escape")
+            self.assertEqual(t.wait_exit(), 0)
+
+
 class Suspend(unittest.TestCase):
     """Ctrl-Z and SIGTSTP from an interactive shell with job control: the shell's prompt comes
     back on a terminal given back, and fg brings the screen back as it was."""
