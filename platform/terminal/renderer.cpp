@@ -99,6 +99,7 @@ Renderer::Renderer(const Term_caps& caps, bool utf8, Colour_mode mode) : caps_(c
       s.assign(1, ascii_glyph(byte));
     glyph_[b] = std::move(s);
     canon_[b] = first_with.try_emplace(glyph_[b], byte).first->second;
+    blank_[b] = glyph_[b] == " ";
     if (mode_ == Colour_mode::mono) {
       style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
     } else {
@@ -131,7 +132,7 @@ std::string Renderer::begin() {
 
 std::string Renderer::end() const {
   std::string s = caps_.sgr0;
-  if (!caps_.csr.empty()) s += param(caps_.csr, 0, rows_ - 1);
+  if (!caps_.csr.empty()) s += cached(caps_.csr, 0, rows_ - 1);
   s += caps_.cnorm + caps_.rmkx + caps_.rmcup;
   return s;
 }
@@ -142,8 +143,22 @@ Renderer::Look Renderer::blank_look(uint16_t style) const {
 
 Renderer::Look Renderer::look(const Cell& c) const {
   const uint16_t st = style_of_[c.att];
-  if (glyph_[c.ch] == " ") return blank_look(st);
-  return static_cast<Look>(canon_[c.ch]) << 16 | st;
+  return static_cast<Look>(canon_[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+}
+
+std::string Renderer::cached(const std::string& cap, int p1, int p2) const {
+  // Formatting a capability is most of a small frame's work, and a frame asks for the same
+  // few again and again.
+  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 + static_cast<size_t>(p1) * 131 +
+                       static_cast<size_t>(p2) * 7) % cache_.size();
+  Cached& c = cache_[slot];
+  if (c.cap != &cap || c.p1 != p1 || c.p2 != p2) {
+    c.cap = &cap;
+    c.p1 = p1;
+    c.p2 = p2;
+    c.bytes = param(cap, p1, p2);
+  }
+  return c.bytes;
 }
 
 bool Renderer::vertical_ok(int from, int to) const {
@@ -158,7 +173,7 @@ void Renderer::clear_all() {
   out_ += caps_.sgr0;
   style_ = Default;
   if (!caps_.csr.empty()) {
-    out_ += param(caps_.csr, 0, rows_ - 1);
+    out_ += cached(caps_.csr, 0, rows_ - 1);
     top_ = 0;
     bot_ = rows_ - 1;
   }
@@ -173,52 +188,64 @@ void Renderer::clear_all() {
   cleared_ = true;
 }
 
-std::string Renderer::motion(int x, int y) const {
-  if (x == cx_ && y == cy_) return {};
-  std::string best = param(caps_.cup, y, x);
-  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best = caps_.home;
+Renderer::Motion Renderer::plan_motion(int x, int y) const {
+  Motion best;
+  if (x == cx_ && y == cy_) return best;
+  best.piece[0] = {cached(caps_.cup, y, x), 1};
+  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best.piece[0] = {caps_.home, 1};
   if (cx_ < 0 || cy_ < 0) return best;
-  auto consider = [&](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
-  };
-  // The vertical part, then the horizontal part.
-  std::vector<std::string> vert;
+  // The vertical part, then the horizontal part (one or two pieces).
+  std::array<Piece, 4> vert{};
+  size_t nv = 0;
   if (y == cy_) {
-    vert.emplace_back();
+    vert[nv++] = {};
   } else {
-    if (!caps_.vpa.empty()) vert.push_back(param(caps_.vpa, y));
+    if (!caps_.vpa.empty()) vert[nv++] = {cached(caps_.vpa, y), 1};
     if (vertical_ok(cy_, y)) {
       const int n = std::abs(y - cy_);
       const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
       const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
-      if (!one.empty()) vert.push_back(repeat(one, n));
-      if (!many.empty()) vert.push_back(param(many, n));
+      if (!one.empty()) vert[nv++] = {one, n};
+      if (!many.empty()) vert[nv++] = {cached(many, n), 1};
     }
   }
-  std::vector<std::string> horiz;
+  std::array<std::array<Piece, 2>, 6> horiz{};
+  size_t nh = 0;
   if (x == cx_) {
-    horiz.emplace_back();
+    horiz[nh++] = {};
   } else {
-    if (!caps_.hpa.empty()) horiz.push_back(param(caps_.hpa, x));
+    if (!caps_.hpa.empty()) horiz[nh++] = {Piece{cached(caps_.hpa, x), 1}, Piece{}};
     if (!caps_.cr.empty()) {
       if (x == 0)
-        horiz.push_back(caps_.cr);
+        horiz[nh++] = {Piece{caps_.cr, 1}, Piece{}};
       else if (!caps_.cuf.empty())
-        horiz.push_back(caps_.cr + param(caps_.cuf, x));
+        horiz[nh++] = {Piece{caps_.cr, 1}, Piece{cached(caps_.cuf, x), 1}};
     }
     const int n = std::abs(x - cx_);
     const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
     const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
-    if (!one.empty()) horiz.push_back(repeat(one, n));
-    if (!many.empty()) horiz.push_back(param(many, n));
+    if (!one.empty()) horiz[nh++] = {Piece{one, n}, Piece{}};
+    if (!many.empty()) horiz[nh++] = {Piece{cached(many, n), 1}, Piece{}};
   }
-  for (const std::string& v : vert)
-    for (const std::string& h : horiz) consider(v + h);
+  for (size_t v = 0; v < nv; ++v)
+    for (size_t h = 0; h < nh; ++h) {
+      if (vert[v].size() + horiz[h][0].size() + horiz[h][1].size() < best.size()) best = Motion{{vert[v], horiz[h][0], horiz[h][1]}};
+    }
   return best;
 }
 
+std::string Renderer::motion(int x, int y) const {
+  const Motion m = plan_motion(x, y);
+  std::string out;
+  for (const Piece& p : m.piece)
+    for (int i = 0; i < p.times; ++i) out += p.s;
+  return out;
+}
+
 void Renderer::move_to(int x, int y) {
-  out_ += motion(x, y);
+  const Motion m = plan_motion(x, y);
+  for (const Piece& p : m.piece)
+    for (int i = 0; i < p.times; ++i) out_ += p.s;
   cx_ = x;
   cy_ = y;
 }
@@ -238,8 +265,8 @@ std::string Renderer::style_change(uint16_t from, uint16_t t) const {
   if ((t & Bold) && !(cur & Bold)) parts.push_back(&caps_.bold);
   if ((t & Rev) && !(cur & Rev)) parts.push_back(&caps_.rev);
   if (!(t & Default)) {
-    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask)) owned.push_back(param(caps_.setaf, t & Fg_mask));
-    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask)) owned.push_back(param(caps_.setab, (t & Bg_mask) >> 4));
+    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask)) owned.push_back(cached(caps_.setaf, t & Fg_mask));
+    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask)) owned.push_back(cached(caps_.setab, (t & Bg_mask) >> 4));
   }
   for (const std::string& s : owned) parts.push_back(&s);
   // Foreground, background and the rest in one sequence where every part is a plain SGR.
@@ -274,28 +301,29 @@ void Renderer::put_cell(int x, int y, const Cell& c) {
   move_to(x, y);
   set_style(style_of_[c.att]);
   out_ += glyph_[c.ch];
-  shown_[static_cast<size_t>(y * Scr_cols + x)] = look(c);
+  shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
   if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
 }
 
 void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
   Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+  const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
   while (x <= last) {
     const Cell& c = scr.at(x, y);
-    const Look want = look(c);
+    const Look want = wrow[x];
     if (row[x] == want) {
       ++x;
       continue;
     }
     const uint16_t st = style_of_[c.att];
-    if (glyph_[c.ch] == " " && can_erase(st)) {
+    if (blank_[c.ch] && can_erase(st)) {
       int n = 0, changed = 0;
-      while (x + n < Scr_cols && look(scr.at(x + n, y)) == want) changed += row[x + n++] != want;
+      while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
       std::string erase;
       if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
         erase = caps_.el;
       else if (!caps_.ech.empty())
-        erase = param(caps_.ech, n);
+        erase = cached(caps_.ech, n);
       if (!erase.empty() && static_cast<size_t>(changed) > erase.size() + 2) {
         move_to(x, y);
         set_style(st);
@@ -311,10 +339,10 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       bool same = true;
       for (int i = cx_; i < x && same; ++i) {
         const Cell& u = scr.at(i, y);
-        same = row[i] == look(u) && style_of_[u.att] == style_ && style_ != No_style;
+        same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
         bytes += glyph_[u.ch].size();
       }
-      if (same && bytes < motion(x, y).size()) {
+      if (same && bytes < plan_motion(x, y).size()) {
         for (int i = cx_; i < x; ++i) out_ += glyph_[scr.at(i, y).ch];
         cx_ = x;
       }
@@ -328,19 +356,29 @@ void Renderer::scroll(const Screen_mem& scr) {
   const bool up_ok = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty());
   const bool down_ok = !caps_.csr.empty() && (!caps_.ri.empty() || !caps_.rin.empty());
   if (!up_ok && !down_ok) return;
-  std::array<std::array<Look, Scr_cols>, Scr_rows> want{};
+  const auto want = [&](int y, int x) { return want_[static_cast<size_t>(y * Scr_cols + x)]; };
+  const auto shown = [&](int y, int x) { return shown_[static_cast<size_t>(y * Scr_cols + x)]; };
   std::array<int, Scr_rows + 1> d0{};  // prefix sums of the cells that differ in place
   int rows_changed = 0;
   for (int y = 0; y < Scr_rows; ++y) {
     int d = 0;
-    for (int x = 0; x < Scr_cols; ++x) {
-      want[y][x] = look(scr.at(x, y));
-      d += shown_[static_cast<size_t>(y * Scr_cols + x)] != want[y][x];
-    }
+    for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
     rows_changed += d > 0;
     d0[y + 1] = d0[y] + d;
   }
-  if (rows_changed < 3) return;
+  // A cursor moved by a line changes three rows (the status row and the two it leaves and
+  // enters); only more can be a scroll worth its sequences.
+  if (rows_changed < 4) return;
+  std::array<uint64_t, Scr_rows> want_hash{}, shown_hash{};
+  for (int y = 0; y < Scr_rows; ++y) {
+    uint64_t hw = 14695981039346656037u, hs = hw;
+    for (int x = 0; x < Scr_cols; ++x) {
+      hw = (hw ^ want(y, x)) * 1099511628211u;
+      hs = (hs ^ shown(y, x)) * 1099511628211u;
+    }
+    want_hash[static_cast<size_t>(y)] = hw;
+    shown_hash[static_cast<size_t>(y)] = hs;
+  }
   // What a row that scrolling brings in holds: blanks in the current colours where erasing
   // uses them, in the terminal's own colours where the current ones are those, else unknown.
   Look fill = Unknown;
@@ -348,13 +386,21 @@ void Renderer::scroll(const Screen_mem& scr) {
   std::array<int, Scr_rows + 1> fillc{};
   for (int y = 0; y < Scr_rows; ++y) {
     int d = 0;
-    for (int x = 0; x < Scr_cols; ++x) d += want[y][x] != fill;
+    for (int x = 0; x < Scr_cols; ++x) d += want(y, x) != fill;
     fillc[y + 1] = fillc[y] + d;
   }
   int best_gain = 0, best_top = 0, best_bot = 0, best_k = 0;
-  const std::string csr_bytes = param(caps_.csr, 0, rows_ - 1);
+  const std::string csr_bytes = cached(caps_.csr, 0, rows_ - 1);
   for (int k = -Max_shift; k <= Max_shift; ++k) {
     if (k == 0 || (k > 0 && !up_ok) || (k < 0 && !down_ok)) continue;
+    // Worth a closer look only where at least two changed rows are found again k rows away.
+    int found = 0;
+    for (int y = 0; y < Scr_rows; ++y) {
+      const int src = y + k;
+      found += src >= 0 && src < Scr_rows && want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
+               want_hash[static_cast<size_t>(y)] == shown_hash[static_cast<size_t>(src)];
+    }
+    if (found < 2) continue;
     // dk: cells of the new row y that differ from the shown row it would come from.
     std::array<int, Scr_rows + 1> dk{};
     for (int y = 0; y < Scr_rows; ++y) {
@@ -362,7 +408,7 @@ void Renderer::scroll(const Screen_mem& scr) {
       int d = Scr_cols;
       if (src >= 0 && src < Scr_rows) {
         d = 0;
-        for (int x = 0; x < Scr_cols; ++x) d += shown_[static_cast<size_t>(src * Scr_cols + x)] != want[y][x];
+        for (int x = 0; x < Scr_cols; ++x) d += shown(src, x) != want(y, x);
       }
       dk[y + 1] = dk[y] + d;
     }
@@ -389,7 +435,7 @@ void Renderer::scroll(const Screen_mem& scr) {
   }
   if (best_k == 0) return;
   if (best_top != top_ || best_bot != bot_) {
-    out_ += param(caps_.csr, best_top, best_bot);
+    out_ += cached(caps_.csr, best_top, best_bot);
     top_ = best_top;
     bot_ = best_bot;
     cx_ = cy_ = -1;  // setting the region moves the cursor
@@ -404,7 +450,7 @@ void Renderer::scroll(const Screen_mem& scr) {
     for (int x = 0; x < Scr_cols; ++x) {
       const Cell& c = scr.at(x, y);
       const uint16_t st = style_of_[c.att];
-      if (glyph_[c.ch] == " " && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
+      if (blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
     }
   int now = 0;
   if (fill != Unknown)
@@ -447,6 +493,7 @@ void Renderer::scroll(const Screen_mem& scr) {
 
 std::string Renderer::frame(const Screen_mem& scr) {
   out_.clear();
+  for (size_t i = 0; i < want_.size(); ++i) want_[i] = look(scr.cells[i]);
   if (!cleared_)
     clear_all();
   else
@@ -459,8 +506,9 @@ std::string Renderer::frame(const Screen_mem& scr) {
   std::vector<Group> groups;
   for (int y = 0; y < Scr_rows; ++y) {
     const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+    const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
     for (int x = 0; x < Scr_cols; ++x) {
-      if (row[x] == look(scr.at(x, y))) continue;
+      if (row[x] == wrow[x]) continue;
       if (!groups.empty() && groups.back().y == y && x - groups.back().x1 <= Max_overwrite)
         groups.back().x1 = x;
       else
@@ -475,7 +523,8 @@ std::string Renderer::frame(const Screen_mem& scr) {
       size_t best = 0, best_cost = SIZE_MAX;
       for (size_t i = 0; i < groups.size(); ++i) {
         const Cell& c = scr.at(groups[i].x0, groups[i].y);
-        const size_t cost = motion(groups[i].x0, groups[i].y).size() + style_change(style_, style_of_[c.att]).size();
+        const uint16_t st = style_of_[c.att];
+        const size_t cost = plan_motion(groups[i].x0, groups[i].y).size() + (st == style_ ? 0 : style_change(style_, st).size());
         if (cost < best_cost) {
           best_cost = cost;
           best = i;
@@ -501,7 +550,7 @@ std::string Renderer::notice() {
   std::string_view text = static_cast<int>(Long.size()) <= cols_ ? Long : Short;
   if (static_cast<int>(text.size()) > cols_) text = text.substr(0, static_cast<size_t>(std::max(cols_, 0)));
   std::string s = caps_.sgr0 + caps_.clear;
-  s += param(caps_.cup, rows_ / 2, (cols_ - static_cast<int>(text.size())) / 2);
+  s += cached(caps_.cup, rows_ / 2, (cols_ - static_cast<int>(text.size())) / 2);
   s += text;
   s += caps_.civis;
   return s;

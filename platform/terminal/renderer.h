@@ -45,9 +45,22 @@ class Renderer {
   static constexpr uint16_t No_style = 0xFFFF;
 
   Look look(const Cell& c) const;
+  // A capability with parameters, formatted once and kept in a small cache.
+  std::string cached(const std::string& cap, int p1, int p2 = 0) const;
   Look blank_look(uint16_t style) const;
-  void move_to(int x, int y);
+  // A cursor motion as up to three pieces, each a capability written some times.
+  struct Piece {
+    std::string s;  // short: kept in the string itself, no allocation
+    int times = 0;
+    size_t size() const { return s.size() * static_cast<size_t>(times); }
+  };
+  struct Motion {
+    std::array<Piece, 3> piece{};
+    size_t size() const { return piece[0].size() + piece[1].size() + piece[2].size(); }
+  };
+  Motion plan_motion(int x, int y) const;
   std::string motion(int x, int y) const;
+  void move_to(int x, int y);
   bool vertical_ok(int from, int to) const;
   std::string style_change(uint16_t from, uint16_t to) const;
   void set_style(uint16_t style);
@@ -63,8 +76,16 @@ class Renderer {
   int rows_ = Scr_rows;
   std::array<std::string, 256> glyph_{};   // the bytes each character shows as
   std::array<uint8_t, 256> canon_{};       // the first byte with the same glyph
+  std::array<bool, 256> blank_{};          // the glyph is a blank
   std::array<uint16_t, 256> style_of_{};   // colours of each attribute
-  std::array<Look, Scr_cols * Scr_rows> shown_{};
+  std::array<Look, Scr_cols * Scr_rows> shown_{};  // what the terminal shows
+  std::array<Look, Scr_cols * Scr_rows> want_{};   // what the frame being made must show
+  struct Cached {
+    const std::string* cap = nullptr;
+    int p1 = 0, p2 = 0;
+    std::string bytes;
+  };
+  mutable std::array<Cached, 256> cache_{};
   bool cleared_ = false;   // the terminal was cleared since the size became known
   int cx_ = -1, cy_ = -1;  // cursor, -1 when unknown
   uint16_t style_ = No_style;
