@@ -48,6 +48,11 @@ constexpr Key_cap Key_caps[] = {
     {"kHOM5", KEY_CTRL_HOME}, {"kEND5", KEY_CTRL_END}, {"kPRV5", KEY_CTRL_PGUP}, {"kNXT5", KEY_CTRL_PGDN},
 };
 
+// A shell with job control gives each job a process group of its own; in the session leader's
+// group nobody could continue a stopped program (and the system would not stop it), so there
+// Ctrl-Z stays a key that does nothing.
+bool job_control() { return getpgrp() != getsid(0); }
+
 int64_t mono_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -239,7 +244,7 @@ int Tty_terminal::read_key(int timeout_ms) {
   const int64_t start = mono_ms();
   for (;;) {
     if (pending_terminate_signal()) return Key_terminate;
-    if (!suspend_held() && take_suspend_request()) suspend();
+    if (!suspend_held() && job_control() && take_suspend_request()) suspend();
     if (take_resize()) follow_size();
     if (dirty_ && drawn_) draw(last_);
     int64_t now = mono_ms();
@@ -249,7 +254,7 @@ int Tty_terminal::read_key(int timeout_ms) {
     if (!waiting) dec_.tick(now);
     while (dec_.has_key()) {
       const int k = dec_.take_key();
-      if (k == Key_suspend && !suspend_held()) {
+      if (k == Key_suspend && !suspend_held() && job_control()) {
         suspend();
         continue;
       }
