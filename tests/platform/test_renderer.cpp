@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -277,8 +276,13 @@ TEST_F(Renderer_cost, ScrollSetsTheRegionOnceAndDrawsOnlyTheNewRow) {
   keys.push_back(KEY_F4);
   const std::vector<std::string> frames = frames_for(keys);
   ASSERT_GE(frames.size(), 24u);
-  const std::regex csr("\x1b\\[[0-9]+;[0-9]+r");
-  auto sets_region = [&](const std::string& f) { return std::regex_search(f, csr); };
+  const Term_caps caps = caps_for("xterm-256color");
+  auto sets_region = [&](const std::string& f) {
+    for (int top = 0; top < Scr_rows; ++top)
+      for (int bot = top + 1; bot < Scr_rows; ++bot)
+        if (f.find(param(caps.csr, top, bot)) != std::string::npos) return true;
+    return false;
+  };
   EXPECT_TRUE(sets_region(frames[18])) << "the first scroll sets the region";
   for (size_t i = 19; i <= 23; ++i) EXPECT_FALSE(sets_region(frames[i])) << "scroll " << i - 17;
   EXPECT_LE(average(frames, 19, 5), 148.5);  // what must change: 135 bytes
@@ -320,7 +324,16 @@ TEST(Colour_mode, ScreenWithoutColourSendsNoColourAndMarksTheRolesInReverse) {
   s.put(40, 10, 'h', 0x34);
   s.put(41, 10, 'v', 0x1E);
   const std::string bytes = r.frame(s);
-  EXPECT_EQ(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*(3|4|9|10)[0-9](;|m)")), false) << "a colour";
+  // No SGR parameter sets a colour (30-49, 90-107).
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::string params = bytes.substr(at + 2, end - at - 2) + ";";
+    for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+      const int n = q > p ? std::stoi(params.substr(p, q - p)) : 0;
+      EXPECT_FALSE((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) << "colour " << n;
+    }
+  }
   Vt_screen vt(Scr_cols, Scr_rows, true);
   vt.feed(bytes);
   EXPECT_TRUE(vt.at(0, 24).rev);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,8 +54,9 @@ Outcome run_child(Ending how) {
     switch (how) {
       case Ending::terminate: std::terminate();
       case Ending::fault: {
-        volatile int* volatile p = nullptr;
-        *p = 1;
+        // A store to a read-only page: a real fault, which no sanitizer reports first.
+        void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
         break;
       }
       case Ending::abort: std::abort();
@@ -83,7 +85,7 @@ TEST(Terminal_restore, CrashAndTerminateGiveTheTerminalBack) {
     const char* what;
   } cases[] = {
       {Ending::terminate, SIGABRT, "std::terminate"},
-      {Ending::fault, SIGSEGV, "a null pointer written"},
+      {Ending::fault, SIGSEGV, "a store to a read-only page"},
       {Ending::abort, SIGABRT, "abort"},
   };
   for (const auto& c : cases) {
