@@ -195,7 +195,7 @@ Renderer::Motion Renderer::plan_motion(int x, int y) const {
   if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best.piece[0] = {caps_.home, 1};
   if (cx_ < 0 || cy_ < 0) return best;
   // The vertical part, then the horizontal part (one or two pieces).
-  std::array<Piece, 4> vert{};
+  std::array<Piece, 4> vert;
   size_t nv = 0;
   if (y == cy_) {
     vert[nv++] = {};
@@ -209,27 +209,31 @@ Renderer::Motion Renderer::plan_motion(int x, int y) const {
       if (!many.empty()) vert[nv++] = {cached(many, n), 1};
     }
   }
-  std::array<std::array<Piece, 2>, 6> horiz{};
+  struct Two {
+    Piece a, b;
+  };
+  std::array<Two, 6> horiz;
   size_t nh = 0;
   if (x == cx_) {
-    horiz[nh++] = {};
+    horiz[nh++] = Two{};
   } else {
-    if (!caps_.hpa.empty()) horiz[nh++] = {Piece{cached(caps_.hpa, x), 1}, Piece{}};
+    if (!caps_.hpa.empty()) horiz[nh++] = Two{Piece{cached(caps_.hpa, x), 1}, Piece{}};
     if (!caps_.cr.empty()) {
       if (x == 0)
-        horiz[nh++] = {Piece{caps_.cr, 1}, Piece{}};
+        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{}};
       else if (!caps_.cuf.empty())
-        horiz[nh++] = {Piece{caps_.cr, 1}, Piece{cached(caps_.cuf, x), 1}};
+        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{cached(caps_.cuf, x), 1}};
     }
     const int n = std::abs(x - cx_);
     const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
     const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
-    if (!one.empty()) horiz[nh++] = {Piece{one, n}, Piece{}};
-    if (!many.empty()) horiz[nh++] = {Piece{cached(many, n), 1}, Piece{}};
+    if (!one.empty()) horiz[nh++] = Two{Piece{one, n}, Piece{}};
+    if (!many.empty()) horiz[nh++] = Two{Piece{cached(many, n), 1}, Piece{}};
   }
   for (size_t v = 0; v < nv; ++v)
     for (size_t h = 0; h < nh; ++h) {
-      if (vert[v].size() + horiz[h][0].size() + horiz[h][1].size() < best.size()) best = Motion{{vert[v], horiz[h][0], horiz[h][1]}};
+      if (vert[v].size() + horiz[h].a.size() + horiz[h].b.size() < best.size())
+        best = Motion{{vert[v], horiz[h].a, horiz[h].b}};
     }
   return best;
 }
