@@ -35,6 +35,8 @@ constexpr const char* Usage =
     "  F7   find hex pairs (4D 5A) or \"text\" after the cursor, round the end\n"
     "  F10  show the version\n"
     "  ESC  quit\n"
+    "  Ctrl-L  draw the whole terminal again\n"
+    "  Ctrl-Z  suspend to the shell; fg brings the viewer back\n"
     "\n"
     "Printing goes to the first of LPT1 to LPT3: BYTARAM_LPT1 to BYTARAM_LPT3 name a\n"
     "printer device, a FIFO, a file, cups:QUEUE or cups-raw:QUEUE (the exact bytes,\n"

@@ -86,13 +86,7 @@ int zido9_main(int argc, char** argv) {
 
   install_signal_handlers();
   set_terminate_func(on_terminate);
-  if (!init_video(80, 25)) {
-    std::fputs(
-        "bytaram: cannot take the terminal: standard input and output must be a terminal of a known type "
-        "(TERM)\n",
-        stderr);
-    return 1;
-  }
+  if (!init_video(80, 25)) return 1;  // the terminal backend has said why on standard error
   init_clock(Clock_divisor);
   set_crit_handler(handler);
 

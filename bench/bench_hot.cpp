@@ -143,7 +143,7 @@ void BM_find_no_match(benchmark::State& state) {
 }
 BENCHMARK(BM_find_no_match)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The curses backend presenting to a pty of 80 x 25 whose other end a thread drains. Standard
+// The terminal backend presenting to a pty of 80 x 25 whose other end a thread drains. Standard
 // input and output are the pty only while the benchmark runs, so the report still reaches the
 // real standard output.
 void BM_present_changed_frame(benchmark::State& state) {
@@ -177,7 +177,7 @@ void BM_present_changed_frame(benchmark::State& state) {
   dup2(slave, 1);
   setenv("TERM", "xterm-256color", 1);
   {
-    auto t = make_curses_terminal();
+    auto t = make_tty_terminal();
     if (t->open()) {
       t->present(Screen);
       const long long before = drained;
@@ -191,7 +191,7 @@ void BM_present_changed_frame(benchmark::State& state) {
           benchmark::Counter(static_cast<double>(drained - before) / state.iterations());
       t->close();
     } else {
-      state.SkipWithError("curses could not take the pty");
+      state.SkipWithError("the terminal backend could not take the pty");
     }
   }
   std::fflush(stdout);

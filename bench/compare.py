@@ -3,12 +3,15 @@
 
 Each viewer runs on the same 77,987-byte file under a pseudo-terminal of 80 x 25 with
 TERM=xterm-256color. For each it prints the time to the first complete screen, the bytes written
-for that screen and for one Right, one Down and one PgDn, the key-to-screen latency, the peak
-resident memory and the processor time used while it waits for a key; then bytaram's figure
-divided by the best peer's. All tools are measured in the same run, round after round, so that
-the ratios hold on a busy machine even where the absolute figures do not.
+for that screen, for one Right, one Down inside the window, one Down that scrolls and one PgDn,
+the key-to-screen latency, the peak resident memory and the processor time used while it waits
+for a key; then bytaram's figure against the best peer's, or against the floor (what must change
+on the screen) for the bytes of a key, with the goal each ratio must meet. All tools are measured
+in the same run, round after round, so that the ratios hold on a busy machine even where the
+absolute figures do not.
 
-  bench/compare.py [--bytaram PATH] [--rounds N] [--idle-seconds S] [--peers hexedit,dhex]
+  bench/compare.py [--bytaram PATH] [--rounds N] [--idle-seconds S] [--peers hexedit,hexer,bvi,dhex]
+                   [--markdown]
 
 A peer that is not installed is installed with apt-get when running as root, else skipped.
 """
@@ -43,8 +46,12 @@ PGUP = b"\x1b[5~"
 TOOLS = {
     "bytaram": {"quit": b"\x1b", "package": None},
     "hexedit": {"quit": b"\x03", "package": "hexedit"},
+    "hexer": {"quit": b"\x1b:q!\r", "package": "hexer"},
+    "bvi": {"quit": b"\x1b:q!\r", "package": "bvi"},
     "dhex": {"quit": b"\x1b", "package": "dhex"},
 }
+# Downs that take every viewer to the last row of its window, so that the next Downs scroll.
+DOWNS_TO_BOTTOM = 30
 
 
 def make_file(path):
@@ -175,32 +182,32 @@ def measure(argv, quit_key, cwd, idle_s, home=None):
     res = {"first_ms": (t_last - run.t0) * 1000, "first_b": len(first)}
     arrows = ARROWS_APP if b"\x1b[?1h" in first else ARROWS_NORMAL
 
-    def key_bytes(k, times=1):
+    def key_bytes(k, times=1, quiet=QUIET_S):
         # Bytes per key, averaged over a few presses: a viewer may answer the first press of a
         # key more cheaply than the next (a cursor that stays inside one byte, say).
         total = 0
         for _ in range(times):
             run.send(k)
-            got, _ = run.read_until_quiet(timeout=2.0)
+            got, _ = run.read_until_quiet(quiet=quiet, timeout=2.0)
             total += len(got)
         return total / times
 
     res["right_b"] = key_bytes(arrows["right"], KEY_PRESSES)
     res["down_b"] = key_bytes(arrows["down"], KEY_PRESSES)
-    res["pgdn_b"] = key_bytes(PGDN)
-    key_bytes(PGUP)
-    for _ in range(KEY_PRESSES):
-        key_bytes(arrows["up"])
 
-    # Latency: key written to the last byte of its answer, alternating Down and Up inside the
+    # Latency: key written to the last byte of its answer, alternating Up and Down inside the
     # first screen, so that every key has an answer of the same kind.
     lat = []
     for i in range(LATENCY_KEYS):
-        t = run.send(arrows["down"] if i % 2 == 0 else arrows["up"])
+        t = run.send(arrows["up"] if i % 2 == 0 else arrows["down"])
         _, t_end = run.read_until_quiet(quiet=0.05, timeout=2.0)
         if t_end is not None:
             lat.append((t_end - t) * 1000)
     res["latency_ms"] = statistics.median(lat) if lat else float("nan")
+
+    key_bytes(arrows["down"], DOWNS_TO_BOTTOM, quiet=0.05)
+    res["scroll_b"] = key_bytes(arrows["down"], KEY_PRESSES)
+    res["pgdn_b"] = key_bytes(PGDN)
 
     if idle_s > 0:
         c0, w0 = run.cpu_seconds(), time.monotonic()
@@ -252,25 +259,43 @@ def ensure_peer(name):
     return False
 
 
+# label, key, format, what bytaram is held against ("peer": the best peer, "floor": the bytes of
+# what must change on the screen, "max": a figure it must not pass), and the goal: the most the
+# ratio may be, or for "max" the figure itself.
+FLOORS = {"right_b": 25.3, "down_b": 44.0, "scroll_b": 135.0}
 ROWS = [
-    ("first screen ms", "first_ms", "{:.1f}"),
-    ("first screen B", "first_b", "{:.0f}"),
-    ("Right B", "right_b", "{:.1f}"),
-    ("Down B", "down_b", "{:.1f}"),
-    ("PgDn B", "pgdn_b", "{:.0f}"),
-    ("latency ms", "latency_ms", "{:.2f}"),
-    ("peak RSS kB", "rss_kb", "{:.0f}"),
-    ("idle CPU %", "idle_cpu_pct", "{:.2f}"),
+    ("first complete screen, ms", "first_ms", "{:.1f}", "peer", 0.9),
+    ("bytes for the first screen", "first_b", "{:,.0f}", None, None),
+    ("bytes per Right", "right_b", "{:.1f}", "floor", 1.1),
+    ("bytes per Down inside the window", "down_b", "{:.1f}", "floor", 1.1),
+    ("bytes per Down that scrolls", "scroll_b", "{:.1f}", "floor", 1.1),
+    ("bytes per PgDn", "pgdn_b", "{:,.0f}", "max", 1339),
+    ("key-to-screen latency, ms", "latency_ms", "{:.2f}", "peer", 1.1),
+    ("peak resident memory, kB", "rss_kb", "{:,.0f}", "peer", 0.75),
+    ("processor time while idle, %", "idle_cpu_pct", "{:.2f}", "max", 0.0),
 ]
+
+
+def ratio_of(med, peers, key, against):
+    """bytaram's figure over the best peer's or the floor, and what it was held against."""
+    mine = med["bytaram"][key]
+    if against == "floor":
+        return mine / FLOORS[key], "floor %.1f" % FLOORS[key]
+    vals = [(med[p][key], p) for p in peers if med[p][key] == med[p][key]]
+    if not vals:
+        return float("nan"), ""
+    best, who = min(vals)
+    return (mine / best if best else float("nan")), who
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--bytaram", default=os.path.join(here, "..", "build", "app", "bytaram"))
-    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--rounds", type=int, default=9)
     ap.add_argument("--idle-seconds", type=float, default=5.0)
-    ap.add_argument("--peers", default="hexedit,dhex")
+    ap.add_argument("--peers", default="hexedit,hexer,bvi,dhex")
+    ap.add_argument("--markdown", action="store_true", help="print the table as Markdown")
     args = ap.parse_args()
 
     tools = {"bytaram": [os.path.abspath(args.bytaram)]}
@@ -295,30 +320,46 @@ def main():
             for t, argv in tools.items():
                 # The idle figure needs one long wait per tool; the first round gives it.
                 idle = args.idle_seconds if r == 0 else 0
-                results[t].append(measure(argv + [name], TOOLS.get(t, {"quit": b"\x03"})["quit"], tmp, idle,
-                                          homes.get(t)))
+                try:
+                    results[t].append(measure(argv + [name], TOOLS.get(t, {"quit": b"\x03"})["quit"], tmp, idle,
+                                              homes.get(t)))
+                except RuntimeError as e:
+                    print(f"round {r + 1}: {e}", file=sys.stderr)
 
     med = {}
     for t, runs in results.items():
         med[t] = {}
-        for _, key, _ in ROWS:
+        for _, key, *_ in ROWS:
             vals = [x[key] for x in runs if key in x]
             med[t][key] = statistics.median(vals) if vals else float("nan")
 
     names = list(tools)
     peers = [t for t in names if t != "bytaram"]
-    print(f"{FILE_SIZE}-byte file, pty 80 x 25, TERM=xterm-256color, median of {args.rounds} rounds")
-    header = f"{'':16}" + "".join(f"{t:>10}" for t in names) + (f"{'ratio':>8}" if peers else "")
-    print(header)
-    for label, key, fmt in ROWS:
-        line = f"{label:16}" + "".join(f"{fmt.format(med[t][key]):>10}" for t in names)
-        if peers:
-            best = min(med[p][key] for p in peers)
-            ratio = med["bytaram"][key] / best if best else float("nan")
-            line += f"{ratio:>8.2f}" if key != "idle_cpu_pct" else f"{'':>8}"
-        print(line)
-    print("ratio: bytaram / best peer (lower is better); targets: first screen, RSS, PgDn <= 1.0;"
-          " Right, Down <= 1.5; idle CPU under 1 %")
+    title = f"{FILE_SIZE}-byte file, pty 80 x 25, TERM=xterm-256color, median of {args.rounds} rounds"
+    rows = []
+    for label, key, fmt, against, goal in ROWS:
+        cells = [fmt.format(med[t][key]) for t in names]
+        ratio = verdict = ""
+        if against == "max":
+            verdict = ("yes" if med["bytaram"][key] <= goal else "NO") + f" (<= {goal:,})"
+        elif against and (peers or against == "floor"):
+            r, who = ratio_of(med, peers, key, against)
+            ratio = f"{r:.2f} ({who})"
+            verdict = ("yes" if r <= goal else "NO") + f" (<= {goal})"
+        rows.append((label, cells, ratio, verdict))
+    if args.markdown:
+        print(title + ":\n")
+        print("| | " + " | ".join(names) + " | bytaram / best peer or floor | goal met |")
+        print("|---|" + "---:|" * len(names) + "---|---|")
+        for label, cells, ratio, verdict in rows:
+            print(f"| {label} | " + " | ".join(cells) + f" | {ratio} | {verdict} |")
+    else:
+        print(title)
+        print(f"{'':34}" + "".join(f"{t:>10}" for t in names) + f"{'ratio':>22}  goal")
+        for label, cells, ratio, verdict in rows:
+            print(f"{label:34}" + "".join(f"{c:>10}" for c in cells) + f"{ratio:>22}  {verdict}")
+    print("ratio: bytaram over the best peer, or over the floor (the bytes of what must change on the"
+          " screen); lower is better")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 // File names as text: display, character stepping and mask matching.
 #include "platform/files/file_names.h"
 
-#include <langinfo.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -102,7 +101,6 @@ int cell_of(char32_t cp) {
 
 }  // namespace
 
-bool locale_is_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 std::string display_name(const std::string& name) { return display_name(name, locale_is_utf8()); }
 

@@ -14,8 +14,6 @@ namespace bt {
 // ASCII stand-in), control characters '?'.
 std::string display_name(const std::string& name);
 std::string display_name(const std::string& name, bool utf8);
-// Whether the user's locale (as the terminal was taken with it) is UTF-8.
-bool locale_is_utf8();
 // display_name cut to at most width cells; a longer one keeps its end behind "...", as a path
 // names the file at its end.
 std::string fit_name(const std::string& name, size_t width);

@@ -22,6 +22,7 @@ Terminate_func On_terminate = nullptr;  // written by set_terminate_func (the st
 std::vector<pollfd> Idle_fds;
 int Idle_ms = -1;
 std::deque<int> Kept;
+bool Suspend_held = false;  // written by hold_suspend (get_key, around the device-error prompt)
 
 void terminate_now(int sig) {
   if (On_terminate) On_terminate(sig);
@@ -35,6 +36,9 @@ bool serve_kept() {
   return true;
 }
 }  // namespace
+
+void hold_suspend(bool held) { Suspend_held = held; }
+bool suspend_held() { return Suspend_held; }
 
 void set_idle_func(Idle_func f) { Idle = f; }
 Idle_func idle_func() { return Idle; }
@@ -96,11 +100,15 @@ void wait_event() {
 }
 
 int get_key() {
+  hold_suspend(true);
   for (;;) {
     poll_signals();
     term().present(Screen);
     const int k = term().read_key(-1);
-    if (k >= 0) return k;
+    if (k >= 0) {
+      hold_suspend(false);
+      return k;
+    }
   }
 }
 
@@ -114,7 +122,9 @@ int wait_key(int timeout_ms) {
 
 Wait_end wait_ready(std::span<pollfd> fds, int timeout_ms) {
   const int64_t until = timeout_ms < 0 ? -1 : clk().now_ms() + timeout_ms;
-  auto left = [until] { return until < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, until - clk().now_ms())); };
+  auto left = [until] {
+    return until < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, until - clk().now_ms()));
+  };
   auto any_ready = [fds] {
     return std::any_of(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents != 0; });
   };

@@ -1,9 +1,12 @@
 // Code page 437 glyphs, their ASCII stand-ins and the PC attribute colours.
 #include "platform/terminal/glyphs.h"
 
-#include <curses.h>
+
 
 #include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace bt {
 
@@ -86,15 +89,32 @@ constexpr std::array<char, 256> make_ascii() {
 constexpr auto Glyphs = make_glyphs();
 constexpr auto Ascii = make_ascii();
 
-// PC colour number (blue is 1, red is 4) to curses colour number.
-constexpr std::array<short, 8> Pc_to_curses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// PC colour number (blue is 1, red is 4) to terminal colour number (red is 1, blue is 4).
+constexpr std::array<short, 8> Pc_to_terminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
 char32_t cp437_glyph(uint8_t b) { return Glyphs[b]; }
 
 char ascii_glyph(uint8_t b) { return Ascii[b]; }
+
+bool locale_is_utf8() {
+  const char* name = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(var);
+    if (name && *name) break;
+  }
+  if (!name) return false;
+  std::string_view codeset(name);
+  const size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset = codeset.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string norm;
+  for (char c : codeset)
+    if (c != '-' && c != '_') norm.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  return norm == "utf8";
+}
 
 int cp437_from_unicode(char32_t cp) {
   if (cp < 0x80) return -1;
@@ -107,11 +127,11 @@ Term_colours attr_colours(uint8_t att, int colours) {
   const int fg = att & 0x0F, bg = att >> 4;
   Term_colours c;
   if (colours >= 16) {
-    c.fg = static_cast<short>(Pc_to_curses[fg & 7] + (fg & 8));
-    c.bg = static_cast<short>(Pc_to_curses[bg & 7] + (bg & 8));
+    c.fg = static_cast<short>(Pc_to_terminal[fg & 7] + (fg & 8));
+    c.bg = static_cast<short>(Pc_to_terminal[bg & 7] + (bg & 8));
   } else {
-    c.fg = Pc_to_curses[fg & 7];
-    c.bg = Pc_to_curses[bg & 7];
+    c.fg = Pc_to_terminal[fg & 7];
+    c.bg = Pc_to_terminal[bg & 7];
     c.bold = (fg & 8) != 0;
   }
   return c;

@@ -15,8 +15,13 @@ int cp437_from_unicode(char32_t cp);
 // as + - |, block and shade characters as #, anything else as a safe stand-in.
 char ascii_glyph(uint8_t b);
 
+// Whether the user's locale has the UTF-8 codeset, as the environment names it (LC_ALL, else
+// LC_CTYPE, else LANG: "C.UTF-8", "en_GB.utf8"). Only the codeset matters to the terminal, so
+// the locale itself is not loaded.
+bool locale_is_utf8();
+
 // Terminal colours of a PC text attribute (foreground in the low four bits, background in the
-// high four), as curses colour numbers.
+// high four), as terminal colour numbers (the order of setaf: red 1, blue 4).
 struct Term_colours {
   short fg = 0;
   short bg = 0;

@@ -241,9 +241,11 @@ void Key_decoder::escape_byte(uint8_t b) {
     state_ = State::ground;
     return;
   }
-  if (is_control(b)) {
-    // A control byte or a character is never part of a sequence: what came before it was a
-    // lone ESC (ESC ESC is two ESC keys) or a broken sequence, and the byte stands on its own.
+  if (is_control(b) || seq_.size() == 1) {
+    // An ESC followed by a byte that begins no sequence was the ESC key, typed just before
+    // another key (keys queue up while the program is busy); a control byte is never part of
+    // a sequence, so what came before it was a lone ESC or a broken sequence. Either way the
+    // byte stands on its own.
     if (seq_.size() == 1) emit(KEY_ESC);
     seq_.clear();
     state_ = State::ground;

@@ -1,5 +1,5 @@
 // The terminal seam: the only interface through which the program reaches a terminal.
-// The program's backend is terminal_curses.cpp; tests install a headless one of their own.
+// The program's backend is terminal_tty.cpp; tests install a headless one of their own.
 #pragma once
 #include <poll.h>
 
@@ -33,11 +33,16 @@ class Terminal {
   virtual void bell() = 0;
 };
 
+// While held (at the device-error prompt, whose answer a suspended request waits for), Ctrl-Z
+// and SIGTSTP do not suspend the program: Ctrl-Z arrives as key 26, and a SIGTSTP waits.
+void hold_suspend(bool held);
+bool suspend_held();
+
 // The terminal in use: the one installed, else the program's own backend (made at the first use).
 Terminal& term();
 // The seam: makes t the terminal in use; null puts the program's own back. The caller keeps t
 // alive while it is installed.
 void install_terminal(Terminal* t);
-std::unique_ptr<Terminal> make_curses_terminal();
+std::unique_ptr<Terminal> make_tty_terminal();
 
 }  // namespace bt

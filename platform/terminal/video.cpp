@@ -16,7 +16,7 @@ bool Video_on = false;          // written by init_video and end_video
 
 Terminal& term() {
   if (!In_use) {
-    if (!Own) Own = make_curses_terminal();
+    if (!Own) Own = make_tty_terminal();
     In_use = Own.get();
   }
   return *In_use;

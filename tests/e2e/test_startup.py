@@ -92,7 +92,7 @@ class Keys(unittest.TestCase):
         with TmuxTerm() as t:
             t.wait_for(started)
             before = t.stable()
-            # Ctrl-C, Ctrl-Z and Ctrl-\ are keys here, not signals.
+            # Ctrl-C and Ctrl-\ are keys here, not signals; Ctrl-Z suspends only under job control.
             for key in ("C-c", "C-z", "C-\\"):
                 t.send(key)
                 time.sleep(0.2)

@@ -149,3 +149,40 @@ TEST(Colours, AllAttributesOnEightColours) {
 
 }  // namespace
 }  // namespace bt
+
+namespace bt {
+namespace {
+
+TEST(Glyphs, UnicodeIsChosenByTheCodesetTheEnvironmentNames) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "en_GB.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, "C", "C.UTF-8", false},    // LC_CTYPE before LANG
+      {"C.UTF-8", "C", "C", true},        // LC_ALL before both
+      {"", "C.utf8", "C", true},          // an empty setting does not count
+  };
+  for (const auto& c : cases) {
+    auto set = [](const char* var, const char* v) { v ? setenv(var, v, 1) : unsetenv(var); };
+    set("LC_ALL", c.lc_all);
+    set("LC_CTYPE", c.lc_ctype);
+    set("LANG", c.lang);
+    EXPECT_EQ(locale_is_utf8(), c.utf8) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-")
+                                        << " " << (c.lang ? c.lang : "-");
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  unsetenv("LANG");
+}
+
+}  // namespace
+}  // namespace bt

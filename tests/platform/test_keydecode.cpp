@@ -157,12 +157,70 @@ TEST(Key_decoder, EscBeforeAnotherKeyIsKeptAsEsc) {
   EXPECT_EQ(keys_of(d, "\x1b\r", 200), (std::vector<int>{KEY_ESC, KEY_ENTER_PC}));
 }
 
+TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
+  // Keys typed while the program is busy arrive in one read: an ESC followed by a byte that
+  // begins no sequence is the ESC key, and the byte is the next key.
+  const struct {
+    std::string bytes;
+    std::vector<int> keys;
+  } queued[] = {
+      {"\x1bx", {KEY_ESC, 'x'}},
+      {"\x1b" "1", {KEY_ESC, '1'}},
+      {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},
+      {"\x1b\x1b[B", {KEY_ESC, KEY_DOWN_PC}},
+      {"\x1b\xc3\xa9", {KEY_ESC, 0x82}},
+      {"\x1b \x1b", {KEY_ESC, ' '}},  // the last ESC waits for its timeout
+  };
+  for (const auto& q : queued) {
+    Key_decoder d;
+    EXPECT_EQ(keys_of(d, q.bytes), q.keys) << q.bytes.substr(1);
+  }
+}
+
+// What real terminal emulators send for every key the viewer uses, with keypad transmit mode
+// on (as the program sets it) and off.
+TEST(Key_decoder, EveryKeyOfEachTerminalEmulatorDecodes) {
+  const struct {
+    const char* emulator;
+    std::vector<std::pair<std::string, int>> keys;
+  } emulators[] = {
+      {"xterm, keypad mode",
+       {{"\x1bOA", KEY_UP_PC}, {"\x1bOB", KEY_DOWN_PC}, {"\x1bOC", KEY_RIGHT_PC}, {"\x1bOD", KEY_LEFT_PC},
+        {"\x1bOH", KEY_HOME_PC}, {"\x1bOF", KEY_END_PC}, {"\x1b[5~", KEY_PGUP}, {"\x1b[6~", KEY_PGDN},
+        {"\x1b[1;5H", KEY_CTRL_HOME}, {"\x1b[1;5F", KEY_CTRL_END}, {"\x1b[5;5~", KEY_CTRL_PGUP},
+        {"\x1b[6;5~", KEY_CTRL_PGDN}, {"\x1bOP", KEY_F1}, {"\x1bOQ", KEY_F2}, {"\x1bOR", KEY_F3},
+        {"\x1b[21~", KEY_F10}}},
+      {"xterm",
+       {{"\x1b[A", KEY_UP_PC}, {"\x1b[B", KEY_DOWN_PC}, {"\x1b[C", KEY_RIGHT_PC}, {"\x1b[D", KEY_LEFT_PC},
+        {"\x1b[H", KEY_HOME_PC}, {"\x1b[F", KEY_END_PC}}},
+      {"rxvt-unicode",
+       {{"\x1b[A", KEY_UP_PC}, {"\x1b[B", KEY_DOWN_PC}, {"\x1b[C", KEY_RIGHT_PC}, {"\x1b[D", KEY_LEFT_PC},
+        {"\x1b[7~", KEY_HOME_PC}, {"\x1b[8~", KEY_END_PC}, {"\x1b[5~", KEY_PGUP}, {"\x1b[6~", KEY_PGDN},
+        {"\x1b[7^", KEY_CTRL_HOME}, {"\x1b[8^", KEY_CTRL_END}, {"\x1b[5^", KEY_CTRL_PGUP},
+        {"\x1b[6^", KEY_CTRL_PGDN}, {"\x1b[11~", KEY_F1}, {"\x1b[12~", KEY_F2}, {"\x1b[13~", KEY_F3},
+        {"\x1b[21~", KEY_F10}}},
+      // st sends Ctrl-Home as Home, so it cannot be told apart.
+      {"st, keypad mode",
+       {{"\x1b[1~", KEY_HOME_PC}, {"\x1b[4~", KEY_END_PC}, {"\x1b[1;5F", KEY_CTRL_END},
+        {"\x1b[5;5~", KEY_CTRL_PGUP}, {"\x1b[6;5~", KEY_CTRL_PGDN}, {"\x1b[21~", KEY_F10}}},
+      {"st", {{"\x1b[H", KEY_HOME_PC}, {"\x1b[4~", KEY_END_PC}}},
+      {"tmux",
+       {{"\x1bOP", KEY_F1}, {"\x1bOQ", KEY_F2}, {"\x1bOR", KEY_F3}, {"\x1b[21~", KEY_F10}, {"\x1b[1~", KEY_HOME_PC},
+        {"\x1b[4~", KEY_END_PC}, {"\x1b[1;5H", KEY_CTRL_HOME}, {"\x1b[1;5F", KEY_CTRL_END},
+        {"\x1b[5;5~", KEY_CTRL_PGUP}, {"\x1b[6;5~", KEY_CTRL_PGDN}, {"\x03", KEY_CTRL_C}}},
+  };
+  for (const auto& e : emulators)
+    for (const auto& [bytes, key] : e.keys) {
+      Key_decoder d;
+      EXPECT_EQ(keys_of(d, bytes), std::vector<int>{key}) << e.emulator << ": " << bytes.substr(1);
+    }
+}
+
 TEST(Key_decoder, UnknownSequencesAreDroppedWhole) {
   const char* unknown[] = {
       "\x1b[99~",    // no such key
       "\x1b[1;3A",   // Alt-Up
       "\x1b[3;5~",   // Ctrl-Delete
-      "\x1bx",       // Alt-x
       "\x1bOx",      // keypad in application mode
       "\x1b[?1;2c",  // a device attributes report
       "\x1b[200~",   // start of a bracketed paste

@@ -145,10 +145,16 @@ Cwd_guard::~Cwd_guard() {
   std::filesystem::current_path(saved, ec);
 }
 
-Utf8_locale::Utf8_locale() : saved(std::setlocale(LC_CTYPE, nullptr)) {
-  ok = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+Utf8_locale::Utf8_locale() {
+  if (const char* v = std::getenv("LC_ALL")) saved = v;
+  ::setenv("LC_ALL", "C.UTF-8", 1);
 }
-Utf8_locale::~Utf8_locale() { std::setlocale(LC_CTYPE, saved.c_str()); }
+Utf8_locale::~Utf8_locale() {
+  if (saved)
+    ::setenv("LC_ALL", saved->c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+}
 
 // Each module puts back its own state, top layer first: what a module resets may still be used
 // by the resets of the layers above it.

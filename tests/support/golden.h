@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,15 @@ std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& data);
 bool exists(const std::string& path);
 
-// The character type of a UTF-8 locale for the life of the object, as a user's terminal has it;
-// ok is false where the system has no such locale.
+// A UTF-8 locale named by the environment (LC_ALL) for the life of the object, as a user's
+// terminal has it; ok is always true (the program reads only the codeset that the name gives).
 struct Utf8_locale {
   Utf8_locale();
   ~Utf8_locale();
   Utf8_locale(const Utf8_locale&) = delete;
   Utf8_locale& operator=(const Utf8_locale&) = delete;
-  std::string saved;
-  bool ok = false;
+  std::optional<std::string> saved;
+  bool ok = true;
 };
 
 // A fresh directory under the system's temporary directory, removed with everything in it.

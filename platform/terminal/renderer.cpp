@@ -1,0 +1,563 @@
+// The renderer: a model of the terminal's cells, cursor, colours and scroll region, and the
+// cheapest bytes from what it shows to what screen memory holds.
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/colour_choice.h"
+#include "platform/terminal/glyphs.h"
+
+namespace bt {
+
+namespace {
+
+// Bits of a style: foreground, background, bold, reverse, and the terminal's own colours.
+constexpr uint16_t Fg_mask = 0x000F;
+constexpr uint16_t Bg_mask = 0x00F0;
+constexpr uint16_t Bold = 0x0100;
+constexpr uint16_t Rev = 0x0200;
+constexpr uint16_t Default = 0x0400;
+// What a blank cell shows does not depend on its foreground.
+constexpr uint16_t Blank_mask = static_cast<uint16_t>(~(Fg_mask | Bold));
+
+// The roles that stay marked on a screen without colour: the message line and status row,
+// and the highlighted character.
+constexpr bool marked_in_mono(uint8_t att) { return att == Att_message || att == Att_highlight; }
+
+// Cells of unchanged text worth writing again instead of a cursor motion.
+constexpr int Max_overwrite = 8;
+// Furthest shift tried when looking for rows that scrolled.
+constexpr int Max_shift = 12;
+
+// The parameters of a plain "ESC [ params m", or false for any other form.
+bool sgr_params(std::string_view s, std::string& params) {
+  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
+  const std::string_view p = s.substr(2, s.size() - 3);
+  for (char c : p)
+    if ((c < '0' || c > '9') && c != ';') return false;
+  params = p.empty() ? "0" : std::string(p);
+  return true;
+}
+
+// sgr0 without the character set selections around it, which the renderer never changes.
+std::string bare_sgr0(std::string s) {
+  if (s.rfind("\x1b(B", 0) == 0) s.erase(0, 3);
+  if (!s.empty() && s.back() == '\x0f') s.pop_back();
+  if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\x1b(B") == 0) s.erase(s.size() - 3);
+  return s;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+Colour_mode colour_mode_for(const Term_caps& caps) {
+  const bool can = !caps.setaf.empty() && !caps.setab.empty();
+  switch (colour_choice()) {
+    case Colour_choice::never: return Colour_mode::mono;
+    case Colour_choice::always:
+      if (!can) return Colour_mode::mono;
+      return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
+    case Colour_choice::automatic: break;
+  }
+  if (!can || caps.colours < 8) return Colour_mode::mono;
+  return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
+}
+
+Renderer::Renderer(const Term_caps& caps, bool utf8, Colour_mode mode) : caps_(caps), mode_(mode) {
+  std::map<std::string, uint8_t> first_with;  // glyph to the first byte that shows as it
+  caps_.sgr0 = caps_.sgr0.empty() ? std::string("\x1b[m") : caps_.sgr0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const char32_t g = cp437_glyph(byte);
+    std::string s;
+    if (utf8)
+      append_utf8(s, g);
+    else
+      s.assign(1, ascii_glyph(byte));
+    glyph_[b] = std::move(s);
+    canon_[b] = first_with.try_emplace(glyph_[b], byte).first->second;
+    blank_[b] = glyph_[b] == " ";
+    if (mode_ == Colour_mode::mono) {
+      style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
+    } else {
+      const Term_colours c = attr_colours(byte, mode_ == Colour_mode::sixteen ? 16 : 8);
+      style_of_[b] = static_cast<uint16_t>((c.fg & 15) | (c.bg & 15) << 4 | (c.bold ? Bold : 0));
+    }
+  }
+  invalidate();
+}
+
+void Renderer::set_size(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  shown_.fill(Unknown);
+  cleared_ = false;
+  cx_ = cy_ = -1;
+  style_ = No_style;
+  cursor_on_ = -1;
+  top_ = bot_ = -1;
+}
+
+std::string Renderer::begin() {
+  invalidate();
+  return caps_.smcup + caps_.smkx;
+}
+
+std::string Renderer::end() const {
+  std::string s = caps_.sgr0;
+  if (!caps_.csr.empty()) s += cached(caps_.csr, 0, rows_ - 1);
+  s += caps_.cnorm + caps_.rmkx + caps_.rmcup;
+  return s;
+}
+
+Renderer::Look Renderer::blank_look(uint16_t style) const {
+  return static_cast<Look>(canon_[' ']) << 16 | (style & Blank_mask);
+}
+
+Renderer::Look Renderer::look(const Cell& c) const {
+  const uint16_t st = style_of_[c.att];
+  return static_cast<Look>(canon_[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+}
+
+std::string Renderer::cached(const std::string& cap, int p1, int p2) const {
+  // Formatting a capability is most of a small frame's work, and a frame asks for the same
+  // few again and again.
+  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 + static_cast<size_t>(p1) * 131 +
+                       static_cast<size_t>(p2) * 7) % cache_.size();
+  Cached& c = cache_[slot];
+  if (c.cap != &cap || c.p1 != p1 || c.p2 != p2) {
+    c.cap = &cap;
+    c.p1 = p1;
+    c.p2 = p2;
+    c.bytes = param(cap, p1, p2);
+  }
+  return c.bytes;
+}
+
+bool Renderer::vertical_ok(int from, int to) const {
+  // Relative moves stop at a margin of the scroll region, and a line feed there scrolls: they
+  // are used only between rows on the same side of the margins.
+  if (top_ < 0) return false;
+  auto zone = [&](int y) { return y < top_ ? 0 : y <= bot_ ? 1 : 2; };
+  return zone(from) == zone(to);
+}
+
+void Renderer::clear_all() {
+  out_ += caps_.sgr0;
+  style_ = Default;
+  if (!caps_.csr.empty()) {
+    out_ += cached(caps_.csr, 0, rows_ - 1);
+    top_ = 0;
+    bot_ = rows_ - 1;
+  }
+  if (!caps_.clear.empty()) {
+    out_ += caps_.clear;
+    shown_.fill(blank_look(Default));
+    cx_ = cy_ = 0;
+  } else {
+    shown_.fill(Unknown);
+    cx_ = cy_ = -1;
+  }
+  cleared_ = true;
+}
+
+Renderer::Motion Renderer::plan_motion(int x, int y) const {
+  Motion best;
+  if (x == cx_ && y == cy_) return best;
+  best.piece[0] = {cached(caps_.cup, y, x), 1};
+  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best.piece[0] = {caps_.home, 1};
+  if (cx_ < 0 || cy_ < 0) return best;
+  // The vertical part, then the horizontal part (one or two pieces).
+  std::array<Piece, 4> vert;
+  size_t nv = 0;
+  if (y == cy_) {
+    vert[nv++] = {};
+  } else {
+    if (!caps_.vpa.empty()) vert[nv++] = {cached(caps_.vpa, y), 1};
+    if (vertical_ok(cy_, y)) {
+      const int n = std::abs(y - cy_);
+      const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
+      const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
+      if (!one.empty()) vert[nv++] = {one, n};
+      if (!many.empty()) vert[nv++] = {cached(many, n), 1};
+    }
+  }
+  struct Two {
+    Piece a, b;
+  };
+  std::array<Two, 6> horiz;
+  size_t nh = 0;
+  if (x == cx_) {
+    horiz[nh++] = Two{};
+  } else {
+    if (!caps_.hpa.empty()) horiz[nh++] = Two{Piece{cached(caps_.hpa, x), 1}, Piece{}};
+    if (!caps_.cr.empty()) {
+      if (x == 0)
+        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{}};
+      else if (!caps_.cuf.empty())
+        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{cached(caps_.cuf, x), 1}};
+    }
+    const int n = std::abs(x - cx_);
+    const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
+    const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
+    if (!one.empty()) horiz[nh++] = Two{Piece{one, n}, Piece{}};
+    if (!many.empty()) horiz[nh++] = Two{Piece{cached(many, n), 1}, Piece{}};
+  }
+  for (size_t v = 0; v < nv; ++v)
+    for (size_t h = 0; h < nh; ++h) {
+      if (vert[v].size() + horiz[h].a.size() + horiz[h].b.size() < best.size())
+        best = Motion{{vert[v], horiz[h].a, horiz[h].b}};
+    }
+  return best;
+}
+
+std::string Renderer::motion(int x, int y) const {
+  const Motion m = plan_motion(x, y);
+  std::string out;
+  for (const Piece& p : m.piece)
+    for (int i = 0; i < p.times; ++i) out += p.s;
+  return out;
+}
+
+void Renderer::move_to(int x, int y) {
+  const Motion m = plan_motion(x, y);
+  for (const Piece& p : m.piece)
+    for (int i = 0; i < p.times; ++i) out_ += p.s;
+  cx_ = x;
+  cy_ = y;
+}
+
+std::string Renderer::style_change(uint16_t from, uint16_t t) const {
+  if (from == t) return {};
+  std::vector<const std::string*> parts;
+  std::vector<std::string> owned;
+  owned.reserve(2);
+  uint16_t cur = from;
+  const bool reset = cur == No_style || ((cur & Bold) && !(t & Bold)) || ((cur & Rev) && !(t & Rev)) ||
+                     ((t & Default) && !(cur & Default));
+  if (reset) {
+    parts.push_back(&caps_.sgr0);
+    cur = Default;
+  }
+  if ((t & Bold) && !(cur & Bold)) parts.push_back(&caps_.bold);
+  if ((t & Rev) && !(cur & Rev)) parts.push_back(&caps_.rev);
+  if (!(t & Default)) {
+    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask)) owned.push_back(cached(caps_.setaf, t & Fg_mask));
+    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask)) owned.push_back(cached(caps_.setab, (t & Bg_mask) >> 4));
+  }
+  for (const std::string& s : owned) parts.push_back(&s);
+  // Foreground, background and the rest in one sequence where every part is a plain SGR.
+  std::string merged = "\x1b[";
+  bool mergeable = true;
+  for (size_t i = 0; i < parts.size() && mergeable; ++i) {
+    std::string p;
+    const std::string s = parts[i] == &caps_.sgr0 ? bare_sgr0(caps_.sgr0) : *parts[i];
+    mergeable = sgr_params(s, p);
+    if (i) merged += ';';
+    merged += p;
+  }
+  if (mergeable && parts.size() > 1) return merged + "m";
+  std::string out;
+  for (const std::string* s : parts) out += *s;
+  return out;
+}
+
+void Renderer::set_style(uint16_t t) {
+  out_ += style_change(style_, t);
+  style_ = t;
+}
+
+bool Renderer::can_erase(uint16_t t) const {
+  // Erasing fills with the current background only where the terminal says so (bce);
+  // elsewhere only the terminal's own colours are certain.
+  if (t & Rev) return false;
+  return caps_.bce || (t & Default);
+}
+
+void Renderer::put_cell(int x, int y, const Cell& c) {
+  move_to(x, y);
+  set_style(style_of_[c.att]);
+  out_ += glyph_[c.ch];
+  shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
+  if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
+}
+
+void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
+  Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+  const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
+  while (x <= last) {
+    const Cell& c = scr.at(x, y);
+    const Look want = wrow[x];
+    if (row[x] == want) {
+      ++x;
+      continue;
+    }
+    const uint16_t st = style_of_[c.att];
+    if (blank_[c.ch] && can_erase(st)) {
+      int n = 0, changed = 0;
+      while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
+      std::string erase;
+      if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
+        erase = caps_.el;
+      else if (!caps_.ech.empty())
+        erase = cached(caps_.ech, n);
+      if (!erase.empty() && static_cast<size_t>(changed) > erase.size() + 2) {
+        move_to(x, y);
+        set_style(st);
+        out_ += erase;
+        std::fill(row + x, row + x + n, want);
+        x += n;
+        continue;
+      }
+    }
+    // Unchanged cells just before this one that are cheaper to write again than to skip.
+    if (cy_ == y && cx_ >= 0 && cx_ < x && x - cx_ <= Max_overwrite) {
+      size_t bytes = 0;
+      bool same = true;
+      for (int i = cx_; i < x && same; ++i) {
+        const Cell& u = scr.at(i, y);
+        same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
+        bytes += glyph_[u.ch].size();
+      }
+      if (same && bytes < plan_motion(x, y).size()) {
+        for (int i = cx_; i < x; ++i) out_ += glyph_[scr.at(i, y).ch];
+        cx_ = x;
+      }
+    }
+    put_cell(x, y, c);
+    ++x;
+  }
+}
+
+void Renderer::scroll(const Screen_mem& scr) {
+  const bool up_ok = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty());
+  const bool down_ok = !caps_.csr.empty() && (!caps_.ri.empty() || !caps_.rin.empty());
+  if (!up_ok && !down_ok) return;
+  const auto want = [&](int y, int x) { return want_[static_cast<size_t>(y * Scr_cols + x)]; };
+  const auto shown = [&](int y, int x) { return shown_[static_cast<size_t>(y * Scr_cols + x)]; };
+  std::array<int, Scr_rows + 1> d0{};  // prefix sums of the cells that differ in place
+  int rows_changed = 0;
+  for (int y = 0; y < Scr_rows; ++y) {
+    int d = 0;
+    for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
+    rows_changed += d > 0;
+    d0[y + 1] = d0[y] + d;
+  }
+  // A cursor moved by a line changes three rows (the status row and the two it leaves and
+  // enters); only more can be a scroll worth its sequences.
+  if (rows_changed < 4) return;
+  std::array<uint64_t, Scr_rows> want_hash{}, shown_hash{};
+  for (int y = 0; y < Scr_rows; ++y) {
+    uint64_t hw = 14695981039346656037u, hs = hw;
+    for (int x = 0; x < Scr_cols; ++x) {
+      hw = (hw ^ want(y, x)) * 1099511628211u;
+      hs = (hs ^ shown(y, x)) * 1099511628211u;
+    }
+    want_hash[static_cast<size_t>(y)] = hw;
+    shown_hash[static_cast<size_t>(y)] = hs;
+  }
+  // What a row that scrolling brings in holds: blanks in the current colours where erasing
+  // uses them, in the terminal's own colours where the current ones are those, else unknown.
+  Look fill = Unknown;
+  if (style_ != No_style && !(style_ & Rev) && (caps_.bce || (style_ & Default))) fill = blank_look(style_);
+  std::array<int, Scr_rows + 1> fillc{};
+  for (int y = 0; y < Scr_rows; ++y) {
+    int d = 0;
+    for (int x = 0; x < Scr_cols; ++x) d += want(y, x) != fill;
+    fillc[y + 1] = fillc[y] + d;
+  }
+  int best_gain = 0, best_top = 0, best_bot = 0, best_k = 0;
+  const std::string csr_bytes = cached(caps_.csr, 0, rows_ - 1);
+  for (int k = -Max_shift; k <= Max_shift; ++k) {
+    if (k == 0 || (k > 0 && !up_ok) || (k < 0 && !down_ok)) continue;
+    // Worth a closer look only where at least two changed rows are found again k rows away.
+    int found = 0;
+    for (int y = 0; y < Scr_rows; ++y) {
+      const int src = y + k;
+      found += src >= 0 && src < Scr_rows && want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
+               want_hash[static_cast<size_t>(y)] == shown_hash[static_cast<size_t>(src)];
+    }
+    if (found < 2) continue;
+    // dk: cells of the new row y that differ from the shown row it would come from.
+    std::array<int, Scr_rows + 1> dk{};
+    for (int y = 0; y < Scr_rows; ++y) {
+      const int src = y + k;
+      int d = Scr_cols;
+      if (src >= 0 && src < Scr_rows) {
+        d = 0;
+        for (int x = 0; x < Scr_cols; ++x) d += shown(src, x) != want(y, x);
+      }
+      dk[y + 1] = dk[y] + d;
+    }
+    const int a = std::abs(k);
+    for (int top = 0; top < Scr_rows; ++top)
+      for (int bot = top + a; bot < Scr_rows; ++bot) {
+        // Up: rows top..bot-a receive the shown rows a below, bot-a+1..bot come in blank.
+        // Down: rows top+a..bot receive the shown rows a above, top..top+a-1 come in blank.
+        const int moved_from = k > 0 ? top : top + a;
+        const int moved_to = k > 0 ? bot - a : bot;
+        const int fill_from = k > 0 ? bot - a + 1 : top;
+        const int fill_to = k > 0 ? bot : top + a - 1;
+        const int after = dk[moved_to + 1] - dk[moved_from] + fillc[fill_to + 1] - fillc[fill_from];
+        const int before = d0[bot + 1] - d0[top];
+        const int overhead = (top == top_ && bot == bot_ ? 0 : static_cast<int>(csr_bytes.size())) + 8;
+        const int gain = before - after - overhead;
+        if (gain > best_gain) {
+          best_gain = gain;
+          best_top = top;
+          best_bot = bot;
+          best_k = k;
+        }
+      }
+  }
+  if (best_k == 0) return;
+  if (best_top != top_ || best_bot != bot_) {
+    out_ += cached(caps_.csr, best_top, best_bot);
+    top_ = best_top;
+    bot_ = best_bot;
+    cx_ = cy_ = -1;  // setting the region moves the cursor
+  }
+  const int a = std::abs(best_k);
+  const bool up = best_k > 0;
+  // The rows that come in are filled with the current colours where erasing uses them: choose
+  // the colours most of their blanks have, when that saves more than it costs.
+  const int fill_from = up ? best_bot - a + 1 : best_top, fill_to = up ? best_bot : best_top + a - 1;
+  std::map<uint16_t, int> blanks;
+  for (int y = fill_from; y <= fill_to; ++y)
+    for (int x = 0; x < Scr_cols; ++x) {
+      const Cell& c = scr.at(x, y);
+      const uint16_t st = style_of_[c.att];
+      if (blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
+    }
+  int now = 0;
+  if (fill != Unknown)
+    for (const auto& [st, n] : blanks)
+      if (blank_look(st) == fill) now = n;
+  uint16_t best_fill = No_style;
+  int best_saving = 0;
+  for (const auto& [st, n] : blanks) {
+    const int saving = n - now - static_cast<int>(style_change(style_, st).size());
+    if (saving > best_saving) {
+      best_saving = saving;
+      best_fill = st;
+    }
+  }
+  if (best_fill != No_style) {
+    set_style(best_fill);
+    fill = blank_look(best_fill);
+  }
+  const std::string& many = up ? caps_.indn : caps_.rin;
+  const std::string& one = up ? caps_.ind : caps_.ri;
+  const int edge = up ? best_bot : best_top;
+  std::string by_many = many.empty() ? std::string() : param(many, a);
+  std::string by_one;
+  if (!one.empty()) by_one = motion(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge) + repeat(one, a);
+  if (!by_many.empty() && (by_one.empty() || by_many.size() <= by_one.size())) {
+    out_ += by_many;
+  } else {
+    move_to(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge);
+    out_ += repeat(one, a);
+  }
+  const auto row = [&](int y) { return shown_.begin() + y * Scr_cols; };
+  if (up) {
+    std::copy(row(best_top + a), row(best_bot + 1), row(best_top));
+    std::fill(row(best_bot - a + 1), row(best_bot + 1), fill);
+  } else {
+    std::copy_backward(row(best_top), row(best_bot - a + 1), row(best_bot + 1));
+    std::fill(row(best_top), row(best_top + a), fill);
+  }
+}
+
+std::string Renderer::frame(const Screen_mem& scr) {
+  out_.clear();
+  for (size_t i = 0; i < want_.size(); ++i) want_[i] = look(scr.cells[i]);
+  if (!cleared_)
+    clear_all();
+  else
+    scroll(scr);
+  // The changed cells in groups close enough to draw as one, in the order that costs least in
+  // motions and colour changes (when there are few; a repaint goes row by row).
+  struct Group {
+    int y, x0, x1;
+  };
+  std::vector<Group> groups;
+  for (int y = 0; y < Scr_rows; ++y) {
+    const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+    const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
+    for (int x = 0; x < Scr_cols; ++x) {
+      if (row[x] == wrow[x]) continue;
+      if (!groups.empty() && groups.back().y == y && x - groups.back().x1 <= Max_overwrite)
+        groups.back().x1 = x;
+      else
+        groups.push_back({y, x, x});
+    }
+  }
+  constexpr size_t Max_ordered = 12;
+  if (groups.size() > Max_ordered) {
+    for (const Group& g : groups) draw_range(scr, g.y, g.x0, g.x1);
+  } else {
+    while (!groups.empty()) {
+      size_t best = 0, best_cost = SIZE_MAX;
+      for (size_t i = 0; i < groups.size(); ++i) {
+        const Cell& c = scr.at(groups[i].x0, groups[i].y);
+        const uint16_t st = style_of_[c.att];
+        const size_t cost = plan_motion(groups[i].x0, groups[i].y).size() + (st == style_ ? 0 : style_change(style_, st).size());
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = i;
+        }
+      }
+      draw_range(scr, groups[best].y, groups[best].x0, groups[best].x1);
+      groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
+    }
+  }
+  const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
+  if (want_cursor) move_to(scr.cur_x, scr.cur_y);
+  if (want_cursor != cursor_on_) {
+    out_ += want_cursor ? caps_.cnorm : caps_.civis;
+    cursor_on_ = want_cursor;
+  }
+  return std::move(out_);
+}
+
+std::string Renderer::notice() {
+  constexpr std::string_view Long = "Please make the terminal at least 80 x 25";
+  constexpr std::string_view Short = "80 x 25 needed";
+  invalidate();
+  std::string_view text = static_cast<int>(Long.size()) <= cols_ ? Long : Short;
+  if (static_cast<int>(text.size()) > cols_) text = text.substr(0, static_cast<size_t>(std::max(cols_, 0)));
+  std::string s = caps_.sgr0 + caps_.clear;
+  s += cached(caps_.cup, rows_ / 2, (cols_ - static_cast<int>(text.size())) / 2);
+  s += text;
+  s += caps_.civis;
+  return s;
+}
+
+}  // namespace bt

@@ -1,0 +1,97 @@
+// The renderer: keeps what the terminal shows and turns each new frame of screen memory into
+// the fewest bytes that bring the terminal up to date. It writes nothing itself, so that tests
+// can replay its output; the terminal backend sends each frame's bytes in one write.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminfo.h"
+
+namespace bt {
+
+enum class Colour_mode {
+  mono,      // the terminal's default colours, reverse video for the marked roles
+  eight,     // 8 colours, bright foreground as bold
+  sixteen,   // 16 colours
+};
+
+// The colour mode for a terminal with this many colours under the user's choice.
+Colour_mode colour_mode_for(const Term_caps& caps);
+
+class Renderer {
+ public:
+  Renderer(const Term_caps& caps, bool utf8, Colour_mode mode);
+
+  // The terminal's size; what it shows is unknown from now on.
+  void set_size(int cols, int rows);
+  bool fits() const { return cols_ >= Scr_cols && rows_ >= Scr_rows; }
+  // Taking the terminal: the alternate screen and keypad transmit mode.
+  std::string begin();
+  // The bytes that make the terminal show scr; empty when it already does.
+  std::string frame(const Screen_mem& scr);
+  // The notice shown while the terminal is smaller than the screen.
+  std::string notice();
+  // Forgets what the terminal shows, so that the next frame repaints all of it.
+  void invalidate();
+  // Giving the terminal back: colours, scroll region, cursor, keypad mode and main screen.
+  // Does not depend on what was shown, so it can be prepared ahead for a signal handler.
+  std::string end() const;
+
+ private:
+  using Look = uint32_t;  // glyph and visible colours of a cell; equal looks show the same
+  static constexpr Look Unknown = 0xFFFFFFFFu;
+  static constexpr uint16_t No_style = 0xFFFF;
+
+  Look look(const Cell& c) const;
+  // A capability with parameters, formatted once and kept in a small cache.
+  std::string cached(const std::string& cap, int p1, int p2 = 0) const;
+  Look blank_look(uint16_t style) const;
+  // A cursor motion as up to three pieces, each a capability written some times.
+  struct Piece {
+    std::string s;  // short: kept in the string itself, no allocation
+    int times = 0;
+    size_t size() const { return s.size() * static_cast<size_t>(times); }
+  };
+  struct Motion {
+    std::array<Piece, 3> piece{};
+    size_t size() const { return piece[0].size() + piece[1].size() + piece[2].size(); }
+  };
+  Motion plan_motion(int x, int y) const;
+  std::string motion(int x, int y) const;
+  void move_to(int x, int y);
+  bool vertical_ok(int from, int to) const;
+  std::string style_change(uint16_t from, uint16_t to) const;
+  void set_style(uint16_t style);
+  bool can_erase(uint16_t style) const;
+  void put_cell(int x, int y, const Cell& c);
+  void scroll(const Screen_mem& scr);
+  void draw_range(const Screen_mem& scr, int y, int x, int last);
+  void clear_all();
+
+  Term_caps caps_;
+  Colour_mode mode_;
+  int cols_ = Scr_cols;
+  int rows_ = Scr_rows;
+  std::array<std::string, 256> glyph_{};   // the bytes each character shows as
+  std::array<uint8_t, 256> canon_{};       // the first byte with the same glyph
+  std::array<bool, 256> blank_{};          // the glyph is a blank
+  std::array<uint16_t, 256> style_of_{};   // colours of each attribute
+  std::array<Look, Scr_cols * Scr_rows> shown_{};  // what the terminal shows
+  std::array<Look, Scr_cols * Scr_rows> want_{};   // what the frame being made must show
+  struct Cached {
+    const std::string* cap = nullptr;
+    int p1 = 0, p2 = 0;
+    std::string bytes;
+  };
+  mutable std::array<Cached, 256> cache_{};
+  bool cleared_ = false;   // the terminal was cleared since the size became known
+  int cx_ = -1, cy_ = -1;  // cursor, -1 when unknown
+  uint16_t style_ = No_style;
+  int cursor_on_ = -1;     // visibility, -1 when unknown
+  int top_ = -1, bot_ = -1;  // scroll region, -1 when unknown
+  std::string out_;
+};
+
+}  // namespace bt
