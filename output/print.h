@@ -47,8 +47,9 @@ std::string text_name(const std::string& name);
 std::string job_message(const Job_report& r);
 
 // F3: asks first when the printout has more than Pages_unasked pages (no leaves an earlier
-// printout running), then opens the printer, queues the printout, waits until the printer is online and has paper
-// (ESC gives the printout up) and leaves the rest to the idle function print_idle.
+// printout running), then opens the printer, queues the printout, waits until the printer is
+// online and has paper (ESC gives the printout up) and leaves the rest to the idle function
+// print_idle.
 void print_command();
 // The idle function of a printout: the spooler's background output, and the printout's end
 // told on the message line once the line shows the printing message or the function-key line.

@@ -39,8 +39,8 @@ struct Printout_doc {
   std::unique_ptr<Print_bytes> bytes;
   uint64_t size = 0;  // the document's bytes
   int64_t lines = 0;
-  bool cut = false;   // the conversion stopped before the file's end
-  Trim_set trimmed;   // the lines the viewer had trimmed
+  bool cut = false;  // the conversion stopped before the file's end
+  Trim_set trimmed;  // the lines the viewer had trimmed
 };
 
 // The document as it stands, for a printout: its file through a descriptor of the printout's own

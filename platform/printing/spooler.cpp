@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/printing/cups_client.h"
 #include "platform/files/files.h"
+#include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/terminal/event.h"
 
@@ -25,16 +25,16 @@ namespace bt {
 
 struct Spool_state {
   std::string target;
-  File dev;                       // a printer device, FIFO or file
-  std::unique_ptr<Cups_job> job;  // or a print service job
-  File spool_out, spool_in;       // the spool file, written at its end and read from its start
-  std::string tail;               // appended bytes not yet in the spool file
-  size_t window = Spool_window;   // the most the spool file holds
+  File dev;                              // a printer device, FIFO or file
+  std::unique_ptr<Cups_job> job;         // or a print service job
+  File spool_out, spool_in;              // the spool file, written at its end and read from its start
+  std::string tail;                      // appended bytes not yet in the spool file
+  size_t window = Spool_window;          // the most the spool file holds
   std::unique_ptr<Print_source> source;  // the rest of the printout, made when asked for
-  bool spool_failed = false;      // the spool file took no more; the rest stays in tail
-  uint64_t spooled = 0;           // bytes in the spool file since it was last emptied
-  uint64_t taken = 0;             // bytes of those read back from it
-  std::vector<char> piece;        // read back, not yet taken by the printer
+  bool spool_failed = false;             // the spool file took no more; the rest stays in tail
+  uint64_t spooled = 0;                  // bytes in the spool file since it was last emptied
+  uint64_t taken = 0;                    // bytes of those read back from it
+  std::vector<char> piece;               // read back, not yet taken by the printer
   size_t piece_pos = 0;
 };
 
@@ -79,7 +79,8 @@ void flush_tail(Spool_state& st) {
 // Once all the spool file held has been read back, it is emptied for the next window.
 void restart_spool(Spool_state& st) {
   if (st.spool_failed || st.spooled == 0 || st.taken < st.spooled) return;
-  const bool emptied = ::ftruncate(st.spool_out.fd(), 0) == 0 && ::lseek(st.spool_out.fd(), 0, SEEK_SET) == 0 &&
+  const bool emptied = ::ftruncate(st.spool_out.fd(), 0) == 0 &&
+                       ::lseek(st.spool_out.fd(), 0, SEEK_SET) == 0 &&
                        ::lseek(st.spool_in.fd(), 0, SEEK_SET) == 0;
   // A file that cannot be emptied would only grow: the rest is passed on from memory.
   if (!emptied) st.spool_failed = true;
