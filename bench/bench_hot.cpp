@@ -1,11 +1,12 @@
 // Benchmarks of the paths a user waits for: the conversion of a file, the making of every line's
-// text, the redraw of the text rows, one Down and one PgDn, and presenting one changed frame to a
-// real terminal (a pty).
+// text, the redraw of the text rows, one Down and one PgDn, presenting one changed frame to a
+// real terminal (a pty), and a long printout made from its file as the printer takes it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,13 +21,17 @@
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
+#include "output/printout.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spooler.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal.h"
-#include "tests/support/sample_data.h"
-#include "tests/support/seams/screen.h"
 #include "platform/terminal/window.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/seams/ports.h"
+#include "tests/support/seams/screen.h"
 #include "view/display.h"
 #include "view/highlight.h"
 #include "view/navigate.h"
@@ -34,18 +39,40 @@
 namespace bt {
 namespace {
 
-std::string temp_file(const std::string& name, size_t n) {
+// The benchmarks' own directory, made once per run.
+const std::string& bench_dir() {
   static const std::string dir = [] {
     std::string t = (std::filesystem::temp_directory_path() / "bytaram-bench-XXXXXX").string();
     if (!mkdtemp(t.data())) std::abort();
     return t;
   }();
-  const std::string path = dir + "/" + name;
+  return dir;
+}
+
+std::string temp_file(const std::string& name, size_t n) {
+  const std::string path = bench_dir() + "/" + name;
   if (!std::filesystem::exists(path)) {
     std::mt19937 rng(7);
     std::string data(n, '\0');
     for (char& c : data) c = static_cast<char>(rng() & 0xFF);
     std::ofstream(path, std::ios::binary) << test::whole_for_conversion(data);
+  }
+  return path;
+}
+
+// A file of n bytes written a block at a time, so that making it takes no memory of its own.
+std::string streamed_file(const std::string& name, size_t n) {
+  const std::string path = bench_dir() + "/" + name;
+  if (!std::filesystem::exists(path)) {
+    std::mt19937 rng(11);
+    std::ofstream out(path, std::ios::binary);
+    std::string block(1 << 16, '\0');
+    for (size_t left = n; left > 0;) {
+      const size_t k = std::min(left, block.size());
+      for (size_t i = 0; i < k; ++i) block[i] = static_cast<char>(rng() & 0xFF);
+      out.write(block.data(), static_cast<std::streamsize>(k));
+      left -= k;
+    }
   }
   return path;
 }
@@ -73,7 +100,7 @@ BENCHMARK(BM_read_file)->Arg(77987)->Arg(10 << 20)->Unit(benchmark::kMicrosecond
 // Every line of a full document made once, as an export or a printout makes them; one line in
 // three trimmed, as after a walk through the document.
 void BM_line_text_full_document(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   load(temp_file("f77987", 77987));
   for (int i = 0; i < Editor.lines; i += 3) trim_line(&Editor, i);
   for (auto _ : state) {
@@ -119,7 +146,7 @@ BENCHMARK(BM_editor_event_pgdn);
 // six that is not among them. Arg 1: a document of one repeated byte and a pattern of 20 of them
 // and another, which a search that compares at every position would find slowest.
 void BM_find_no_match(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   std::string needle;
   if (state.range(0) == 0) {
     load(temp_file("f77987", 77987));
@@ -205,6 +232,45 @@ void BM_present_changed_frame(benchmark::State& state) {
   close(master);
 }
 BENCHMARK(BM_present_changed_frame);
+
+// A printout of Arg lines made from a file through its own descriptor and spooled to /dev/null:
+// its speed, and the most the spool file held (the window, whatever the printout's length). Run
+// one size at a time under /usr/bin/time -v for the peak memory of each.
+void BM_printout_from_file(benchmark::State& state) {
+  const int64_t lines = state.range(0);
+  const std::string file =
+      streamed_file("p" + std::to_string(lines), static_cast<size_t>(lines) * Bytes_per_line);
+  const std::string spool = file + ".buf";
+  auto ports = std::make_unique<Scripted_ports>();
+  ports->targets = {"/dev/null", "", ""};
+  set_port_source(std::move(ports));
+  scan_ports();
+  off_t most = 0;
+  for (auto _ : state) {
+    ::unlink(spool.c_str());
+    if (init_printer("LPT1", spool.c_str(), 65536, 65536, &Print) != 1) {
+      state.SkipWithError("no printer");
+      return;
+    }
+    Printout_doc d;
+    d.bytes = file_bytes(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    d.size = static_cast<uint64_t>(lines) * Bytes_per_line;
+    d.lines = lines;
+    print_source(&Print, make_printout(std::move(d), file, false));
+    for (int64_t i = 0; print_in_bkgrnd(); ++i) {
+      if (i % 1024 != 0) continue;
+      struct stat st {};
+      if (::stat(spool.c_str(), &st) == 0) most = std::max(most, st.st_size);
+    }
+    end_printer(&Print);
+  }
+  ::unlink(spool.c_str());
+  ::unlink(file.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * lines * Bytes_per_line);
+  state.counters["pages"] = benchmark::Counter(static_cast<double>(printout_pages(lines)));
+  state.counters["spool_peak"] = benchmark::Counter(static_cast<double>(most));
+}
+BENCHMARK(BM_printout_from_file)->Arg(Max_lines)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bt

@@ -90,6 +90,8 @@ size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) 
   return k;
 }
 
+int doc_reopen(const Editor_rec* /*editor*/) { return -1; }  // the bytes are always in memory
+
 void editor_reset() {
   destroy_edit(&Editor);
   Editor = Editor_rec{};

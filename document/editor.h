@@ -80,6 +80,11 @@ void trim_line(Editor_rec* editor, int64_t i);
 uint64_t doc_size(const Editor_rec* editor);
 size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n);
 
+// A descriptor of its own on the file whose bytes the document reads in place, for a
+// reader that must not change when the document does; -1 when the document holds its bytes in
+// memory (the caller copies them then). The caller closes it.
+int doc_reopen(const Editor_rec* editor);
+
 // True when the record holds a loaded document that the viewer, export and printout may read:
 // at least one line, and the line count the one its bytes give.
 bool doc_loaded(const Editor_rec* editor);

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "output/printer_port.h"
+#include "output/printout.h"
 #include "platform/files/file_names.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spool_file.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/keys.h"
 #include "platform/terminal/message_line.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal.h"
@@ -18,10 +20,6 @@ namespace bt {
 
 namespace {
 
-constexpr const char* Margin = "          ";
-constexpr int Margin_width = 10;
-constexpr const char* Rule = "_____________________________________________________\r\n";
-constexpr int Lines_per_page = 50;
 constexpr int Form_feed = 12;
 constexpr const char* Cut_mark = "...";
 constexpr const char* Failed_prefix = "Printing failed: ";
@@ -29,17 +27,8 @@ constexpr const char* Failed_suffix = "  F3 Prints. ESC Quits.";
 constexpr const char* Held_prefix = "Printing held: ";
 constexpr const char* Held_suffix = "  ESC Quits.";
 constexpr size_t Message_width = 80;
-
-void queue_header(Print_rec* p, const std::string& name) {
-  print_printf(p, "%s", Margin);
-  print_printf(p, "%s", Rule);
-  print_printf(p, "%s", Margin);
-  print_printf(p, "%s\r\n", name.c_str());
-  print_printf(p, "%s", Margin);
-  print_printf(p, "%s", Rule);
-  print_printf(p, "\r\n");
-  print_printf(p, "\r\n");
-}
+constexpr const char* Pages_prefix = "The printout has ";
+constexpr const char* Pages_suffix = " pages. Print them all? Y/N";
 
 std::string glyph_utf8(uint8_t b) { return utf8_encode(cp437_glyph(b)); }
 
@@ -76,6 +65,24 @@ Waited wait_for(Ready ready, const char* msg) {
   }
   if (r < 0) return take_kept_escape() ? Waited::escape : Waited::silent;
   return Waited::ready;
+}
+
+// Asks whether a printout of that many pages is to be printed: Y or y yes; N, n or ESC no; other
+// keys are passed over. An earlier printout goes on meanwhile.
+bool print_all_pages(int64_t pages) {
+  msg_line(Pages_prefix + std::to_string(pages) + Pages_suffix);
+  for (;;) {
+    wait_event();
+    if (Event.type != 0) continue;
+    switch (Event.key) {
+      case 'Y':
+      case 'y': return true;
+      case 'N':
+      case 'n':
+      case KEY_ESC: return false;
+      default: break;
+    }
+  }
 }
 
 // The report last told on the message line, and the text it was told with.
@@ -144,32 +151,19 @@ std::string job_message(const Job_report& r) {
 }
 
 void print_hex(Editor_rec* editor, Print_rec* p) {
-  if (Print_stat == 0) return;
+  if (Print_stat == 0 || !p->st) return;
   // A record whose line store is gone holds no document to print.
   if (editor->lines > 0 && !doc_loaded(editor)) return;
   const bool text = print_as_text(p) != 0;
-  const std::string name = text ? text_name(Fullname) : Fullname;
-  queue_header(p, name);
-  int page = 0;
-  for (int i = 0; i < editor->lines; ++i) {
-    print_printf(p, "%s", Margin);
-    const Line_text line = line_text(editor, i);
-    print_printf(p, "%s\r\n", text ? text_line(line.c_str()).c_str() : line.c_str());
-    if (i % Lines_per_page == 0 && page != 0) {
-      print_printf(p, "\r\n");
-      print_printf(p, "\r\n");
-      print_printf(p, "%s", Margin);
-      print_printf(p, "Page: %d\r\n", page);
-      print_char(Form_feed, p);
-      queue_header(p, name);
-      ++page;
-    }
-    if (page == 0) page = 1;
-  }
-  print_char(Form_feed, p);
+  print_source(p, make_printout(printout_doc(editor), text ? text_name(Fullname) : Fullname, text));
 }
 
 void print_command() {
+  const int64_t pages = printout_pages(Editor.lines);
+  if (pages > Pages_unasked && !print_all_pages(pages)) {
+    msg_line(Fkey_line);
+    return;
+  }
   msg_line(Init_printer_msg);
   term().present(Screen);  // finding the printer may take a moment: say so first
   int error = 0;           // every F3 starts afresh, so a printer that is there now is used

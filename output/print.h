@@ -1,6 +1,6 @@
-// The print command (F3): the whole dump queued at once with page headers, page numbers and
-// form feeds, then printed in the background while the user goes on working, and followed to
-// its end on the message line.
+// The print command (F3): the dump with page headers, page numbers and form feeds, made as the
+// printer takes it and printed in the background while the user goes on working, and followed
+// to its end on the message line.
 #pragma once
 #include <string>
 
@@ -24,11 +24,14 @@ constexpr int Printer_poll_ms = 250;
 // The widest line of a printout page, in characters, and the most lines a page has.
 constexpr int Page_columns = 66;
 constexpr int Page_lines = 59;
+// A printout of more pages than this is printed only once the user says so.
+constexpr int64_t Pages_unasked = 120;
 
-// Queues the printout of the document: a five-line header on every page, 51 hex lines on the
-// first page and 50 on every later one, "Page: N" at each page break, a form feed after every
-// page. For a printer that takes text (print_as_text) the printout is UTF-8, as text_line and
-// text_name make it. Queues nothing before the spooler has been opened once.
+// Gives the spooler the printout of the document as it stands now, made as the printer takes it:
+// a five-line header on every page, 51 hex lines on the first page and 50 on every later one,
+// "Page: N" at each page break, a form feed after every page. For a printer that takes text
+// (print_as_text) the printout is UTF-8, as text_line and text_name make it. Queues nothing
+// before the spooler has been opened once.
 void print_hex(Editor_rec* editor, Print_rec* p);
 
 // A printout line as UTF-8 text: bytes 32 to 126, CR, LF and form feed as they are, every other
@@ -43,8 +46,10 @@ std::string text_name(const std::string& name);
 // "Printing failed: REASON" or "Printing held: REASON", the reason cut to fit the line.
 std::string job_message(const Job_report& r);
 
-// F3: opens the printer, queues the printout, waits until the printer is online and has paper
-// (ESC gives the printout up) and leaves the rest to the idle function print_idle.
+// F3: asks first when the printout has more than Pages_unasked pages (no leaves an earlier
+// printout running), then opens the printer, queues the printout, waits until the printer is
+// online and has paper (ESC gives the printout up) and leaves the rest to the idle function
+// print_idle.
 void print_command();
 // The idle function of a printout: the spooler's background output, and the printout's end
 // told on the message line once the line shows the printing message or the function-key line.

@@ -1,6 +1,8 @@
-// The printer spooler. The spool file is the queue: appended bytes collect in a small buffer and
-// go to the file in blocks; each idle call reads the next piece back and hands it to the printer
-// without blocking, so a slow or stopped printer never holds up the keyboard.
+// The printer spooler. The spool file is the queue: appended bytes, or those a printout's source
+// makes when asked, collect in a small buffer and go to the file in blocks, up to the window; each
+// idle call reads the next piece back and hands it to the printer without blocking, so a slow or
+// stopped printer never holds up the keyboard. Once the printer has had all the file held, the
+// file is emptied and filled afresh, so it never outgrows the window.
 #include "platform/printing/spooler.h"
 
 #include <fcntl.h>
@@ -14,8 +16,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/printing/cups_client.h"
 #include "platform/files/files.h"
+#include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/terminal/event.h"
 
@@ -23,14 +25,16 @@ namespace bt {
 
 struct Spool_state {
   std::string target;
-  File dev;                       // a printer device, FIFO or file
-  std::unique_ptr<Cups_job> job;  // or a print service job
-  File spool_out, spool_in;       // the spool file, written at its end and read from its start
-  std::string tail;               // appended bytes not yet in the spool file
-  bool spool_failed = false;      // the spool file took no more; the rest stays in tail
-  uint64_t spooled = 0;           // bytes in the spool file
-  uint64_t taken = 0;             // bytes read back from it
-  std::vector<char> piece;        // read back, not yet taken by the printer
+  File dev;                              // a printer device, FIFO or file
+  std::unique_ptr<Cups_job> job;         // or a print service job
+  File spool_out, spool_in;              // the spool file, written at its end and read from its start
+  std::string tail;                      // appended bytes not yet in the spool file
+  size_t window = Spool_window;          // the most the spool file holds
+  std::unique_ptr<Print_source> source;  // the rest of the printout, made when asked for
+  bool spool_failed = false;             // the spool file took no more; the rest stays in tail
+  uint64_t spooled = 0;                  // bytes in the spool file since it was last emptied
+  uint64_t taken = 0;                    // bytes of those read back from it
+  std::vector<char> piece;               // read back, not yet taken by the printer
   size_t piece_pos = 0;
 };
 
@@ -60,8 +64,9 @@ struct Busy_scope {
 };
 
 void flush_tail(Spool_state& st) {
-  while (!st.spool_failed && !st.tail.empty()) {
-    const ssize_t w = st.spool_out.write_some(st.tail.data(), st.tail.size());
+  while (!st.spool_failed && !st.tail.empty() && st.spooled < st.window) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(st.tail.size(), st.window - st.spooled));
+    const ssize_t w = st.spool_out.write_some(st.tail.data(), n);
     if (w <= 0) {
       st.spool_failed = true;  // a full disk loses nothing: the rest is passed on from memory
       break;
@@ -71,10 +76,29 @@ void flush_tail(Spool_state& st) {
   }
 }
 
+// Once all the spool file held has been read back, it is emptied for the next window.
+void restart_spool(Spool_state& st) {
+  if (st.spool_failed || st.spooled == 0 || st.taken < st.spooled) return;
+  const bool emptied = ::ftruncate(st.spool_out.fd(), 0) == 0 &&
+                       ::lseek(st.spool_out.fd(), 0, SEEK_SET) == 0 &&
+                       ::lseek(st.spool_in.fd(), 0, SEEK_SET) == 0;
+  // A file that cannot be emptied would only grow: the rest is passed on from memory.
+  if (!emptied) st.spool_failed = true;
+  st.spooled = st.taken = 0;
+}
+
+// Asks the source for the next part of the printout until a window of it waits.
+void top_up(Spool_state& st) {
+  while (st.source && st.tail.size() < st.window)
+    if (!st.source->more(st.tail)) st.source.reset();
+}
+
 // Refills the piece from the queue; false when the queue is empty.
 bool next_piece(Spool_state& st) {
   st.piece.clear();
   st.piece_pos = 0;
+  restart_spool(st);
+  top_up(st);
   flush_tail(st);
   if (st.taken < st.spooled) {
     st.piece.resize(static_cast<size_t>(std::min<uint64_t>(Spool_piece, st.spooled - st.taken)));
@@ -99,7 +123,7 @@ bool next_piece(Spool_state& st) {
 }
 
 bool has_more(const Spool_state& st) {
-  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty();
+  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty() || st.source;
 }
 
 // One piece for one record; nonzero while it has more to do at once.
@@ -112,7 +136,7 @@ int pass_piece(Print_rec* p) {
     if (p->st.get() != st) return 0;
     if (!got) {
       // Everything is out: a service job is ended and followed; a device has printed it all.
-      if (st->job && st->taken >= st->spooled && st->tail.empty()) st->job->follow();
+      if (st->job && !has_more(*st)) st->job->follow();
       return 0;
     }
   }
@@ -175,13 +199,13 @@ bool same_file(const File& a, const File& b) {
 
 }  // namespace
 
-int init_printer(const char* device, const char* spool_name, int32_t /*size*/, int32_t /*limit*/,
-                 Print_rec* p) {
+int init_printer(const char* device, const char* spool_name, int32_t /*size*/, int32_t limit, Print_rec* p) {
   end_printer(p);
   const int port = port_index(device);
   if (port < 0 || !spool_name) return 0;
   auto st = std::make_unique<Spool_state>();
   st->target = port_target(port);
+  if (limit > 0) st->window = static_cast<size_t>(limit);
   if (st->target.empty() || !open_device(*st)) return 0;
   // O_EXCL with O_NOFOLLOW: a file or link planted under the name is never written through.
   if (!st->spool_out.open(spool_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600)) return 0;
@@ -213,6 +237,13 @@ int print_printf(Print_rec* p, const char* fmt, ...) {
 int print_char(int c, Print_rec* p) {
   const char ch = static_cast<char>(c);
   return append(p, &ch, 1);
+}
+
+int print_source(Print_rec* p, std::unique_ptr<Print_source> src) {
+  Spool_state* st = p ? p->st.get() : nullptr;
+  if (!st || st->source || !src) return 0;
+  st->source = std::move(src);
+  return 1;
 }
 
 int print_in_bkgrnd() {

@@ -21,15 +21,33 @@ extern Print_rec Print;
 
 // Bytes passed to the printer per idle call at most.
 constexpr size_t Spool_piece = 512;
+// The most the spool file holds at once when init_printer is given no limit of its own.
+constexpr size_t Spool_window = 65536;
+
+// A printout made as it is printed: the spooler asks for its next part whenever what it holds
+// runs low, so the spool file and memory hold a window of the printout, never all of it.
+class Print_source {
+ public:
+  virtual ~Print_source() = default;
+  // Appends the next part of the printout (at least one byte) to out; false once all of it has
+  // been given, with nothing appended.
+  virtual bool more(std::string& out) = 0;
+};
 
 // Opens the printer of port "LPT1" to "LPT3" for raw output and creates the spool file afresh
-// (never through a link planted under its name, readable by the user alone). The queue grows
-// with the printout, so size and limit cut nothing. Nonzero when all is ready; 0 leaves the
-// record closed.
+// (never through a link planted under its name, readable by the user alone). limit (when above
+// 0; else Spool_window) is the most the spool file holds at once: it is emptied and refilled as
+// the printer takes what it held. Bytes beyond it wait, appended ones in memory and a source's
+// until they are asked for, so nothing is cut. Nonzero when all is ready; 0 leaves the record
+// closed.
 int init_printer(const char* device, const char* spool_name, int32_t size, int32_t limit, Print_rec* p);
 // Append to the queue; 1 when queued, 0 when the record is closed.
 int print_printf(Print_rec* p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int print_char(int c, Print_rec* p);
+// Gives an open record the rest of its printout, to be made as it is printed, after the bytes
+// already queued (append nothing after it). 1 when taken; 0 when the record is closed or already
+// has a source.
+int print_source(Print_rec* p, std::unique_ptr<Print_source> src);
 // The idle function: passes the next piece of every open record's queue to its printer, and
 // follows a print service job once all of it is handed over. Nonzero while there is more to do
 // at once; when a printer takes nothing, or the service is awaited, it asks wait_event to wake

@@ -1,11 +1,15 @@
 // The printout's page layout, byte for byte as the printer receives it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "document/convert.h"
 #include "output/print.h"
 #include "output/printer_port.h"
+#include "output/printout.h"
 #include "platform/files/file_names.h"
 #include "tests/output/print_support.h"
 
@@ -105,6 +109,126 @@ TEST(Printout, RecordWithoutLineStorePrintsNothing) {
   Editor.lines = 0;
 }
 
+// All a printout's source gives, pulled as the spooler pulls it.
+std::string pull(Print_source& src) {
+  std::string out, part;
+  while (src.more(part)) {
+    EXPECT_FALSE(part.empty()) << "every part holds a byte";
+    out += part;
+    part.clear();
+  }
+  EXPECT_FALSE(src.more(part));
+  return out;
+}
+
+TEST(Printout, PageCountIsTheFormFeedsTheLayoutMakes) {
+  Print_env env;
+  for (const int n : {0, 1, 50, 51, 52, 100, 101, 102, 151, 152, 250}) {
+    numbered_lines(n);
+    const std::string out = pull(*make_printout(printout_doc(&Editor), "n", false));
+    EXPECT_EQ(printout_pages(n), std::count(out.begin(), out.end(), '\f')) << n;
+  }
+  // The most lines printed without a question, the first asked about, and a 4 GiB file.
+  EXPECT_EQ(printout_pages(6000), 120);
+  EXPECT_EQ(printout_pages(6001), 121);
+  EXPECT_EQ(printout_pages(int64_t{330382100}), 6607642);
+}
+
+// A converted document with the viewer's trims and a cut last line: the printout takes every
+// line as line_text makes it, whether the bytes come from a copy or from the file itself.
+TEST(Printout, LinesAsTheyStoodWithTrimsAndCut) {
+  Print_env env;
+  const std::string f = counting_file(env.dir, "big.bin", Max_bytes + 40, 1);
+  Editor.name = f;
+  read_file(&Editor);
+  ASSERT_TRUE(Editor.text.cut);
+  for (const int64_t i : {0, 1, 2, 50, 51, Max_lines - 2}) trim_line(&Editor, i);
+  const std::vector<std::string> lines = document_lines();
+  ASSERT_EQ(lines.back().back(), ' ') << "the cut last line keeps its blanks";
+  ASSERT_NE(lines[51].back(), ' ');
+  const std::string expected = expected_printout(lines, "/n.bin");
+
+  EXPECT_EQ(pull(*make_printout(printout_doc(&Editor), "/n.bin", false)), expected);
+  Printout_doc from_file = printout_doc(&Editor);
+  from_file.bytes = file_bytes(::open(f.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(pull(*make_printout(std::move(from_file), "/n.bin", false)), expected);
+
+  // The text form: each line's glyphs in UTF-8, the name as text_name gave it.
+  std::vector<std::string> text;
+  for (const auto& l : lines) text.push_back(text_line(l));
+  const std::string name = text_name("/caf\xE9.bin");
+  EXPECT_EQ(pull(*make_printout(printout_doc(&Editor), name, true)), expected_printout(text, name));
+}
+
+// The printout reads its file through its own descriptor: the file removed, or another put in
+// its place, after F3 prints as it was; one that shrank ends the printout after what is left.
+TEST(Printout, FileReadThroughItsOwnDescriptor) {
+  Print_env env;
+  const std::string f = counting_file(env.dir, "doc.bin", 13 * 120, 1);
+  Editor.name = f;
+  read_file(&Editor);
+  const std::vector<std::string> lines = document_lines();
+  const std::string bytes = read_bytes(f);
+  // What is left of a file cut to 10 lines and 5 bytes: the short line without its blanks.
+  std::vector<std::string> kept(lines.begin(), lines.begin() + 10);
+  kept.emplace_back(make_hex_line(reinterpret_cast<const uint8_t*>(bytes.data()) + 130, 5, false).c_str());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, lines},
+      {"replaced",
+       [&](const std::string& p) {
+         const std::string other = env.dir.file("other.bin", std::string(bytes.size(), 'x'));
+         ASSERT_EQ(::rename(other.c_str(), p.c_str()), 0);
+       },
+       lines},
+      {"shrank", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 13 * 10 + 5), 0); }, kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = env.dir.file("copy.bin", bytes);
+    Printout_doc d = printout_doc(&Editor);
+    d.bytes = file_bytes(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+    auto src = make_printout(std::move(d), f, false);
+    c.change(copy);
+    EXPECT_EQ(pull(*src), expected_printout(c.printed, f));
+  }
+}
+
+off_t size_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// A long printout through a small window: the spool file never holds more than the window, yet
+// fills it, and the printer gets the printout byte for byte.
+TEST(Printout, SpoolFileStaysWithinTheWindow) {
+  for (const int32_t window : {4096, 1000}) {
+    SCOPED_TRACE(window);
+    Print_env env;
+    const auto lines = numbered_lines(Max_lines);
+    Fullname = "/data/big.bin";
+    Print_stat = 1;
+    scan_ports();
+    ASSERT_EQ(init_printer("LPT1", Spool_file, window, window, &Print), 1);
+    print_hex(&Editor, &Print);
+    off_t most = 0;
+    int calls = 0;
+    while (print_in_bkgrnd()) {
+      most = std::max(most, size_of(Spool_file));
+      ++calls;
+    }
+    EXPECT_EQ(most, window);
+    EXPECT_TRUE(exists(Spool_file));
+    const std::string expected = expected_printout(lines, Fullname);
+    EXPECT_GT(expected.size(), 100u * static_cast<size_t>(window));
+    EXPECT_EQ(read_bytes(env.printer), expected);
+    EXPECT_GE(calls, static_cast<int>(expected.size() / Spool_piece));
+  }
+}
+
 }  // namespace
 }  // namespace bt::test
 
@@ -115,12 +239,12 @@ TEST(Printout_text, DumpBytesBecomeTheirGlyphsInUtf8) {
   struct Case {
     std::string bytes, text;
   } cases[] = {
-      {"41,42  AB\r\n\f", "41,42  AB\r\n\f"},     // ASCII, CR, LF and form feed as they are
-      {"\xB0\xB1\xDB", "\u2591\u2592\u2588"},     // shades and block
-      {"\x80\xE1\xFF", "\u00C7\u00DF\u00A0"},     // letters, the last byte a no-break space
-      {"\x7F", "\u2302"},                         // DEL is the house
-      {"\x01\x1A", "\u263A\u2192"},               // control bytes other than CR, LF, FF
-      {"\xC3\xA9", "\u251C\u2310"},               // bytes that look like UTF-8 are bytes still
+      {"41,42  AB\r\n\f", "41,42  AB\r\n\f"},  // ASCII, CR, LF and form feed as they are
+      {"\xB0\xB1\xDB", "\u2591\u2592\u2588"},  // shades and block
+      {"\x80\xE1\xFF", "\u00C7\u00DF\u00A0"},  // letters, the last byte a no-break space
+      {"\x7F", "\u2302"},                      // DEL is the house
+      {"\x01\x1A", "\u263A\u2192"},            // control bytes other than CR, LF, FF
+      {"\xC3\xA9", "\u251C\u2310"},            // bytes that look like UTF-8 are bytes still
   };
   for (const auto& c : cases) EXPECT_EQ(text_line(c.bytes), c.text) << c.bytes;
   // Every byte gives valid UTF-8 of one character.
@@ -165,7 +289,8 @@ TEST(Printout_text, JobMessagesFitTheLine) {
       {{Job_end::failed, "The printer caught fire."},
        "Printing failed: The printer caught fire.  F3 Prints. ESC Quits."},
       {{Job_end::held, "paused"}, "Printing held: paused  ESC Quits."},
-      {{Job_end::failed, std::string(100, 'r')}, "Printing failed: " + std::string(40, 'r') + "  F3 Prints. ESC Quits."},
+      {{Job_end::failed, std::string(100, 'r')},
+       "Printing failed: " + std::string(40, 'r') + "  F3 Prints. ESC Quits."},
       {{Job_end::held, std::string(100, 'r')}, "Printing held: " + std::string(53, 'r') + "  ESC Quits."},
       // The service's words as the screen shows them: control bytes never reach the terminal.
       {{Job_end::failed, "caf\xC3\xA9\x1B[2J"}, "Printing failed: caf\x82?[2J  F3 Prints. ESC Quits."},

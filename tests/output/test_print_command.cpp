@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+
 #include "app/shell.h"
-#include "platform/printing/spool_file.h"
+#include "document/convert.h"
 #include "output/print.h"
 #include "output/printer_port.h"
+#include "platform/printing/spool_file.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/terminal.h"
@@ -252,6 +257,108 @@ TEST(Print_command, F3WhileAPrintoutRunsStartsOver) {
   EXPECT_EQ(message(), Printing_msg);
   // The rest of the first printout is dropped; the second arrives from its start.
   EXPECT_EQ(env.drain(), first + env.expected());
+}
+
+// A printout of more than 120 pages is printed only once the user says so, before the printer
+// is looked for; a key that answers nothing is passed over, and the key after the answer is
+// left for the main loop.
+TEST(Print_command, LongPrintoutAsksFirst) {
+  const std::string question = "The printout has 121 pages. Print them all? Y/N";
+  struct Case {
+    const char* what;
+    int lines;
+    std::vector<int> keys;
+    bool printed;
+  };
+  const Case cases[] = {
+      {"120 pages are not asked about", Max_lines, {}, true},
+      {"Y after keys that answer nothing",
+       Max_lines + 2,
+       {'x', KEY_DOWN_PC, Key_none, KEY_F3, ' ', 'Y'},
+       true},
+      {"y", Max_lines + 2, {'y'}, true},
+      {"N", Max_lines + 2, {'x', 'N'}, false},
+      {"n", Max_lines + 2, {'n'}, false},
+      {"ESC", Max_lines + 2, {KEY_F1, KEY_ESC}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command_env env;
+    env.lines = numbered_lines(c.lines);
+    std::vector<std::string> shown;
+    env.term->on_present = [&](const Screen_mem&) {
+      if (shown.empty() || shown.back() != message()) shown.push_back(message());
+    };
+    env.term->keys.assign(c.keys.begin(), c.keys.end());
+    env.term->keys.push_back('z');
+    print_command();
+    EXPECT_EQ(env.term->keys, std::deque<int>{'z'});
+    EXPECT_EQ(env.term->exhausted, 0);
+    const auto at = [&](const std::string& m) {
+      return std::find(shown.begin(), shown.end(), m) - shown.begin();
+    };
+    const bool asks = c.lines > Max_lines;
+    EXPECT_EQ(at(question) < std::ssize(shown), asks);
+    if (c.printed) {
+      EXPECT_EQ(message(), Printing_msg);
+      if (asks) {
+        EXPECT_LT(at(question), at(Init_printer_msg));
+      }
+      EXPECT_EQ(env.drain(), env.expected());
+    } else {
+      EXPECT_EQ(message(), Fkey_line);
+      EXPECT_EQ(shown.back(), question) << "nothing else came between the question and the answer";
+      EXPECT_TRUE(env.watch->seen.empty()) << "the printer was not looked for";
+      EXPECT_FALSE(Print.st);
+      EXPECT_FALSE(exists(Spool_file));
+      EXPECT_EQ(idle_func(), nullptr);
+      EXPECT_FALSE(exists(env.printer));
+    }
+  }
+}
+
+// No to the question leaves the printout already running as it was: it goes on while the
+// question stands and reaches the printer whole.
+TEST(Print_command, NoLeavesTheRunningPrintoutAlone) {
+  Command_env env;
+  env.lines = numbered_lines(Max_lines);
+  print_command();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(print_in_bkgrnd(), 0);
+  const std::string expected = env.expected();
+  numbered_lines(Max_lines + 2);
+  env.term->keys = {Key_none, 'x', 'n'};
+  print_command();
+  EXPECT_EQ(message(), Fkey_line);
+  ASSERT_TRUE(Print.st);
+  EXPECT_EQ(idle_func(), &print_idle);
+  EXPECT_GT(read_bytes(env.printer).size(), 3 * Spool_piece) << "printed while asked";
+  EXPECT_EQ(env.drain(), expected);
+}
+
+// What is printed is the document as it stood at F3, whatever the user does to it afterwards
+// while the printout runs.
+TEST(Print_command, DocumentChangedAfterF3PrintsAsItStood) {
+  struct Case {
+    const char* what;
+    std::function<void(Command_env&)> change;
+  } cases[] = {
+      {"a line trimmed", [](Command_env&) { trim_line(&Editor, Max_lines - 10); }},
+      {"another file opened",
+       [](Command_env& env) {
+         Editor.name = counting_file(env.dir, "other.bin", 13 * 200, 7);
+         read_file(&Editor);
+         ASSERT_EQ(Editor.lines, 200);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command_env env;
+    env.lines = numbered_lines(Max_lines);
+    print_command();
+    ASSERT_NE(print_in_bkgrnd(), 0);
+    c.change(env);
+    EXPECT_EQ(env.drain(), env.expected());
+  }
 }
 
 // The whole program: F3, a few keys while it prints, then ESC before the printout is done.

@@ -102,17 +102,21 @@ TEST(Spooler, BackgroundOutputGoesBetweenKeysInOrderAndInPieces) {
   EXPECT_EQ(term->timeouts, (std::vector<int>{0, 0, 0, 0, 0, 0, -1, -1, -1}));
 }
 
-TEST(Spooler, SpoolFileHoldsTheWholePrintout) {
+TEST(Spooler, SpoolFileHoldsAWindowOfThePrintout) {
   Spool_env env;
   ASSERT_TRUE(env.open());
   const std::string data = random_bytes(300000, 2);
   env.queue(data);
   ASSERT_NE(print_in_bkgrnd(), 0);
-  EXPECT_EQ(size_of(Spool), static_cast<off_t>(data.size()));
+  EXPECT_EQ(size_of(Spool), 65536);
   struct stat st {};
   ASSERT_EQ(::lstat(Spool, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(env.drain(), data);
+  // Emptied and filled again as the printer takes it: never more than the window.
+  off_t most = 0;
+  while (print_in_bkgrnd()) most = std::max(most, size_of(Spool));
+  EXPECT_EQ(most, 65536);
+  EXPECT_EQ(read_bytes(env.printer), data);
   // Ending the printer leaves the spool file for its owner to remove.
   end_printer(&Print);
   EXPECT_TRUE(exists(Spool));
