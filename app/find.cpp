@@ -122,6 +122,7 @@ void find_command(Editor_rec* editor, Window* win) {
     msg_line(Bad_form);
     return;
   }
+  doc_need(editor, UINT64_MAX);  // the search runs to the end of the input
   const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + editor->col / 3;
   const auto hit = find_bytes(editor, *needle, cursor);
   if (!hit) {

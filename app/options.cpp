@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/go_to.h"
+
 namespace bt {
 
 namespace {
@@ -54,16 +56,18 @@ constexpr const char* Try_help = "Try 'bytaram --help' for more information.\n";
 constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', 'auto'\n";
 
 // The long options' codes lie above every character, so that an error names which form was used.
-enum Long_code : int { Opt_help = 256, Opt_version, Opt_color };
+enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_goto };
 constexpr option Long_options[] = {
     {"help", no_argument, nullptr, Opt_help},
     {"version", no_argument, nullptr, Opt_version},
     {"color", required_argument, nullptr, Opt_color},
+    {"whole", no_argument, nullptr, Opt_whole},
+    {"goto", required_argument, nullptr, Opt_goto},
     {nullptr, 0, nullptr, 0},
 };
 // '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option
 // after a file is still an option; ':': a missing argument is told apart from an unknown option.
-constexpr const char* Short_options = "-:hV";
+constexpr const char* Short_options = "-:hVwg:";
 
 std::string long_name(int code) {
   for (const option& o : Long_options)
@@ -120,9 +124,29 @@ Options parse_options(int argc, char** argv, const char* no_color) {
         }
         colour_given = true;  // an explicit choice wins over NO_COLOR
         break;
+      case 'w':
+      case Opt_whole: o.whole = true; break;
+      case 'g':
+      case Opt_goto: {
+        const std::string typed = optarg;
+        const auto at = parse_offset(typed);
+        if (!at) {
+          o.action = Options::Action::bad;
+          o.error = "bytaram: invalid offset '" + typed + "'\n";
+          break;
+        }
+        o.has_goto = true;
+        o.goto_offset = *at;
+        const size_t b = typed.find_first_not_of(' ');
+        o.goto_text = b == std::string::npos ? "" : typed.substr(b, typed.find_last_not_of(' ') - b + 1);
+        break;
+      }
       case ':':
         o.action = Options::Action::bad;
-        o.error = bad("option '" + long_name(optopt) + "' requires an argument");
+        if (optopt >= Opt_help)
+          o.error = bad("option '" + long_name(optopt) + "' requires an argument");
+        else
+          o.error = bad(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
         break;
       default:  // '?'
         o.action = Options::Action::bad;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -18,6 +19,7 @@
 
 #include "platform/terminal/colour_choice.h"
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/keydecode.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/signals.h"
@@ -79,6 +81,7 @@ class Curses_terminal : public Terminal {
   bool cells_shown_ = false;  // the last frame showed the cells, not the size notice
 
   SCREEN* scr_ = nullptr;
+  FILE* in_file_ = nullptr;  // the key descriptor as curses takes it
   int in_fd_ = -1;
   int out_fd_ = -1;
   bool colour_ = false;
@@ -94,14 +97,27 @@ class Curses_terminal : public Terminal {
 
 bool Curses_terminal::open() {
   if (scr_) return true;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  const int key_fd = open_key_fd();
+  if (key_fd < 0 || !isatty(key_fd) || !isatty(STDOUT_FILENO)) {
+    if (key_fd >= 0) close_key_fd(key_fd);
+    return false;
+  }
+  in_file_ = key_fd == STDIN_FILENO ? stdin : fdopen(key_fd, "r");
+  if (in_file_ == nullptr) {
+    close_key_fd(key_fd);
+    return false;
+  }
   // Only the character type follows the user's locale: it decides UTF-8 and nothing else.
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  scr_ = newterm(nullptr, stdout, stdin);
-  if (!scr_) return false;
+  scr_ = newterm(nullptr, stdout, in_file_);
+  if (!scr_) {
+    if (in_file_ != stdin) std::fclose(in_file_);
+    in_file_ = nullptr;
+    return false;
+  }
   set_term(scr_);
-  in_fd_ = STDIN_FILENO;
+  in_fd_ = key_fd;
   out_fd_ = STDOUT_FILENO;
   raw();
   noecho();
@@ -151,6 +167,8 @@ void Curses_terminal::close() {
   endwin();
   delscreen(scr_);
   scr_ = nullptr;
+  if (in_file_ != nullptr && in_file_ != stdin) std::fclose(in_file_);
+  in_file_ = nullptr;
   std::fflush(stdout);
 }
 
