@@ -52,6 +52,9 @@ void itoh(int16_t value, char* out) {
 
 void convert_reset() {
   Trunc = 0;
+  Whole = false;
+  Whole_block_size = Block_file::Default_block_size;
+  Whole_keep_limit = Block_file::Default_keep_limit;
   Last_read = Read_outcome{};
 }
 

@@ -143,6 +143,10 @@ bool File::sync() {
   return true;
 }
 
+void File::start_writeback(uint64_t off, uint64_t len) {
+  if (fd_ >= 0) ::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::chmod(mode_t mode) {
   if (::fchmod(fd_, mode) != 0) return fail(errno, Fop::write, kind_);
   return true;

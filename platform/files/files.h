@@ -72,6 +72,9 @@ class File {
   // Forces what was written out to the device (fsync), so that an error the file system would
   // only find later is seen now; false on failure (classified).
   bool sync();
+  // Starts writing the bytes from off for len out to the device without waiting, so that a long
+  // write and the final sync overlap; nothing is reported (sync reports what fails).
+  void start_writeback(uint64_t off, uint64_t len);
   // Sets the file's permission bits (fchmod); false on failure (classified).
   bool chmod(mode_t mode);
   // Takes over an open descriptor, which this File then closes.

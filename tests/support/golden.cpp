@@ -22,6 +22,7 @@
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/colour_choice.h"
 #include "platform/terminal/console.h"
@@ -176,6 +177,7 @@ void reset_program_state() {
   set_colour_choice(Colour_choice::automatic);
   install_console_io(nullptr);
   install_process_end(nullptr);
+  set_key_input(Key_input::standard_input);
 }
 
 void make_windows() { ASSERT_TRUE(create_windows()); }
