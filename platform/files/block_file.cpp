@@ -232,6 +232,8 @@ bool Block_file::changed_size(uint64_t& now) {
   struct stat st {};
   if (fstat(f_.fd(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) != size_) {
     now = static_cast<uint64_t>(st.st_size);
+    // What the blocks hold may be gone or rewritten: the screen is to show what is there now.
+    for (Block& b : blocks_) b = Block{};
     return true;
   }
   if (short_seen_) {

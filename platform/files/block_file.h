@@ -55,7 +55,8 @@ class Block_file {
   size_t read(uint64_t off, uint8_t* out, size_t n);
 
   // The size the file has now when it differs from size() (it shrank or grew while shown), as
-  // far as the file tells or a short read showed; false while it is as opened.
+  // far as the file tells or a short read showed; false while it is as opened. A size that
+  // changed empties the cache, so that later reads see the file as it is now.
   bool changed_size(uint64_t& now);
 
   const std::string& name() const { return name_; }
