@@ -16,8 +16,16 @@ namespace {
 constexpr const char* Usage =
     "Usage: bytaram [OPTION]... [FILE]\n"
     "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
+    "FILE '-' is standard input (a pipe or a redirected file); the keys then come\n"
+    "from the terminal. Without --whole the dump holds at most 5,999 lines\n"
+    "(77,987 bytes) and ends at a byte 26 (Ctrl-Z) that begins a line.\n"
     "\n"
     "Options:\n"
+    "  -w, --whole       show every byte of a file of any size: no line limit, no\n"
+    "                    end at a byte 26, the file read where it is shown, in\n"
+    "                    constant memory; input that cannot seek is kept in a\n"
+    "                    temporary file up to 1 GiB\n"
+    "  -g, --goto=OFFSET start with the cursor on byte OFFSET (decimal, or 0x hex)\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "      --color=WHEN  colour the screen: 'auto' (the default: when the terminal\n"
@@ -48,7 +56,8 @@ constexpr const char* Usage =
     "the command can be repeated; A ends the program.\n"
     "\n"
     "NO_COLOR, when set and not empty, turns colour off as --color=never does.\n"
-    "Exit status: 0; 1 if the terminal cannot show the screen; 2 for a bad option.\n"
+    "Exit status: 0; 1 if the terminal cannot show the screen; 2 for a bad option,\n"
+    "an offset past the end of FILE, or '-' when standard input is the terminal.\n"
     "\n"
     "The whole manual: man bytaram\n";
 
