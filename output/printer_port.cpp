@@ -15,7 +15,10 @@ void printer_port_reset() { Print_stat = 0; }
 
 int printer_type(const uint16_t* word) { return *word != 0 ? 1 : 0; }
 
-int printer_error(int mask, int port) { return (port_status(port) & mask & 0xFF) != 0 ? 1 : 0; }
+int printer_error(int mask, int port) {
+  const int st = port_status(port);
+  return st >= 0 && (st & mask & 0xFF) != 0 ? 1 : 0;
+}
 
 int ready_printer(int* error) {
   // The spool file is removed only once the spooler no longer holds it.

@@ -36,13 +36,14 @@ bool wait_to_read(int fd, const std::string& name) {
       }
       timeout = static_cast<int>(left);
     }
-    const int k = wait_fd_or_key(fd, POLLIN, timeout);
-    if (k == KEY_ESC) return false;
-    if (k == Key_fd_ready) {
-      if (told) msg_line(before);
-      return true;
+    pollfd p{fd, POLLIN, 0};
+    switch (wait_ready({&p, 1}, timeout)) {
+      case Wait_end::escape: return false;
+      case Wait_end::ready:
+        if (told) msg_line(before);
+        return true;
+      case Wait_end::timeout: break;
     }
-    if (k >= 0) keep_key(k);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/printing/cups_client.h"
 #include "platform/files/files.h"
@@ -28,6 +29,14 @@ bool is_char_device(const std::string& path) { return path_kind(path) == Path_ki
 
 }  // namespace
 
+std::string target_queue(const std::string& target, bool* raw) {
+  const bool is_raw = target.starts_with(Raw_queue_prefix);
+  if (raw) *raw = is_raw;
+  if (is_raw) return target.substr(std::string_view(Raw_queue_prefix).size());
+  if (target.starts_with(Queue_prefix)) return target.substr(std::string_view(Queue_prefix).size());
+  return {};
+}
+
 Port_targets System_ports::find() {
   Port_targets t;
   std::array<bool, Port_count> named{};
@@ -42,8 +51,10 @@ Port_targets System_ports::find() {
   }
   if (all_named) return t;  // the print service is not even asked
 
-  bool answered = false;
-  const std::vector<std::string> dests = cups_destinations(&answered);
+  Svc how = Svc::absent;
+  const std::vector<std::string> dests = cups_destinations(&how);
+  // A service that is there but does not answer leaves the ports it would have filled empty.
+  if (how == Svc::silent || how == Svc::escaped) return t;
   if (!dests.empty()) {
     size_t d = 0;
     for (int n = 0; n < Port_count; ++n) {
@@ -71,9 +82,13 @@ Port_targets System_ports::find() {
 int lp_status_byte(int raw) { return (raw & 0xF8) ^ 0x48; }
 
 int System_ports::status(const std::string& target) {
-  if (target.starts_with(Queue_prefix)) {
-    const int st = cups_queue_status(target.substr(std::char_traits<char>::length(Queue_prefix)));
-    return st < 0 ? Lp_io_error : st;  // a service that does not answer is a printer off-line
+  const std::string queue = target_queue(target);
+  if (!queue.empty()) {
+    Svc how = Svc::absent;
+    const int st = cups_queue_status(queue, &how);
+    if (st >= 0) return st;
+    // No service where there was one: a printer off-line.
+    return how == Svc::absent ? 0 : -1;
   }
   if (!is_char_device(target)) return Lp_ready;
   // The spooler's own descriptor when it prints there; opening a parallel port without

@@ -9,12 +9,17 @@
 namespace bt {
 
 constexpr int Port_count = 3;
-// A port target that names a print service queue: "cups:QUEUE".
+// A port target that names a print service queue: "cups:QUEUE" takes the printout as the queue
+// wants it (raw or text for the filters); "cups-raw:QUEUE" always takes the exact bytes.
 constexpr const char* Queue_prefix = "cups:";
+constexpr const char* Raw_queue_prefix = "cups-raw:";
 
-// Where each port leads: a device path (printer device, FIFO or file), Queue_prefix + a queue
-// name, or empty for a port that is not installed.
+// Where each port leads: a device path (printer device, FIFO or file), a queue target as above,
+// or empty for a port that is not installed.
 using Port_targets = std::array<std::string, Port_count>;
+
+// The queue a target names, or empty for a device; raw is set for the cups-raw: form.
+std::string target_queue(const std::string& target, bool* raw = nullptr);
 
 // Printer status bits as the PC printer service reported them.
 constexpr int Lp_timeout = 0x01;
@@ -31,7 +36,8 @@ class Port_source {
  public:
   virtual ~Port_source() = default;
   virtual Port_targets find() = 0;
-  // The status byte of the printer behind a target; a request never resets the printer.
+  // The status byte of the printer behind a target, or -1 when the print service gave no
+  // answer (it is silent, or ESC gave the request up); a request never resets the printer.
   virtual int status(const std::string& target) = 0;
 };
 
@@ -57,7 +63,7 @@ const uint16_t* scan_ports();
 const std::string& port_target(int port);
 // The port number of a device name "LPT1" to "LPT3", or -1.
 int port_index(const char* device);
-// The status byte of the printer on a port.
+// The status byte of the printer on a port, or -1 as Port_source::status.
 int port_status(int port);
 
 // Parallel port status register (as LPGETSTATUS reads it) to the printer service's status byte.

@@ -17,6 +17,7 @@
 #include "platform/printing/cups_client.h"
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
+#include "platform/terminal/event.h"
 
 namespace bt {
 
@@ -98,11 +99,10 @@ bool next_piece(Spool_state& st) {
 }
 
 bool has_more(const Spool_state& st) {
-  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty() ||
-         (st.job && st.job->streaming());
+  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty();
 }
 
-// One piece for one record; nonzero while it has more.
+// One piece for one record; nonzero while it has more to do at once.
 int pass_piece(Print_rec* p) {
   Spool_state* st = p->st.get();
   if (!st) return 0;
@@ -111,17 +111,28 @@ int pass_piece(Print_rec* p) {
     const bool got = next_piece(*st);
     if (p->st.get() != st) return 0;
     if (!got) {
-      // Everything is with the service: end the document so that it prints now.
-      if (st->job && st->job->streaming() && st->taken >= st->spooled && st->tail.empty()) st->job->finish();
-      return p->st.get() == st && has_more(*st) ? 1 : 0;
+      // Everything is out: a service job is ended and followed; a device has printed it all.
+      if (st->job && st->taken >= st->spooled && st->tail.empty()) st->job->follow();
+      return 0;
     }
   }
+  if (st->job && !st->job->streaming()) return 0;  // the service gave the job up
   const char* data = st->piece.data() + st->piece_pos;
   const size_t n = st->piece.size() - st->piece_pos;
   const ssize_t w = st->job ? st->job->write_some(data, n) : st->dev.write_some(data, n);
+  const bool would_block = w == 0 || (w < 0 && !st->job && (errno == EAGAIN || errno == EWOULDBLOCK));
   if (p->st.get() != st) return 0;  // the printout was ended while the failure was reported
-  if (w > 0) st->piece_pos += static_cast<size_t>(w);
-  // A failed piece stays queued: the printout goes on unless the user ends it.
+  if (w > 0) {
+    st->piece_pos += static_cast<size_t>(w);
+    return 1;
+  }
+  // A printer that takes nothing now wakes the wait once it can (a print service job asks for
+  // its own wait); a failed piece stays queued and is tried again at once: the printout goes on
+  // unless the user ends it.
+  if (would_block) {
+    if (!st->job) idle_wait_fd(st->dev.fd(), POLLOUT);
+    return 0;
+  }
   return 1;
 }
 
@@ -135,9 +146,12 @@ int append(Print_rec* p, const char* s, size_t n) {
 }
 
 bool open_device(Spool_state& st) {
-  if (st.target.starts_with(Queue_prefix)) {
+  bool raw = false;
+  const std::string queue = target_queue(st.target, &raw);
+  if (!queue.empty()) {
     st.job = std::make_unique<Cups_job>();
-    return st.job->start(st.target.substr(std::char_traits<char>::length(Queue_prefix)), "bytaram printout");
+    Svc how;
+    return st.job->start(queue, "bytaram printout", raw, &how);
   }
   // A file named as a printer is created; a device path never is.
   const int create = st.target.starts_with("/dev/") ? 0 : O_CREAT;
@@ -224,6 +238,15 @@ void spooler_reset() {
   while (!Open_records.empty()) end_printer(Open_records.back());
   Ended.clear();
   Busy = 0;
+}
+
+int print_as_text(const Print_rec* p) { return p && p->st && p->st->job && p->st->job->text() ? 1 : 0; }
+
+Job_report print_report(const Print_rec* p) {
+  const Spool_state* st = p ? p->st.get() : nullptr;
+  if (!st) return {};
+  if (st->job) return st->job->report();
+  return has_more(*st) ? Job_report{} : Job_report{Job_end::done, ""};
 }
 
 int spooler_device_fd(const std::string& target) {

@@ -1,12 +1,12 @@
-// wait_event and the idle loop.
+// wait_event and the idle loop, the kept keys, and waits on descriptors beside the keyboard.
 #include "platform/terminal/event.h"
-
-#include <poll.h>
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "platform/terminal/clock.h"
+#include "platform/terminal/keys.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal.h"
@@ -18,34 +18,45 @@ Event_rec Event;
 namespace {
 Idle_func Idle = nullptr;               // written by set_idle_func (the print command)
 Terminate_func On_terminate = nullptr;  // written by set_terminate_func (the start-up)
-// How long wait_event waits for a key before it calls a busy idle function again.
-constexpr int Busy_poll_ms = 3;
-// How long the default wait_fd_or_key waits for a key before it looks at the descriptor again.
-constexpr int Fd_look_ms = 10;
-// Keys read while the program waited for something else, oldest first.
+// What the idle function asked to be woken for; written by it, read and cleared by wait_event.
+std::vector<pollfd> Idle_fds;
+int Idle_ms = -1;
 std::deque<int> Kept;
-
-bool take_kept(int& k) {
-  if (Kept.empty()) return false;
-  k = Kept.front();
-  Kept.pop_front();
-  return true;
-}
 
 void terminate_now(int sig) {
   if (On_terminate) On_terminate(sig);
+}
+
+bool serve_kept() {
+  if (Kept.empty()) return false;
+  Event.type = 0;
+  Event.key = static_cast<int16_t>(Kept.front());
+  Kept.pop_front();
+  return true;
 }
 }  // namespace
 
 void set_idle_func(Idle_func f) { Idle = f; }
 Idle_func idle_func() { return Idle; }
+
+void idle_wait_fd(int fd, short events) {
+  if (fd >= 0) Idle_fds.push_back({fd, events, 0});
+}
+
+void idle_wait_ms(int ms) {
+  ms = std::max(ms, 0);
+  Idle_ms = Idle_ms < 0 ? ms : std::min(Idle_ms, ms);
+}
+
 void set_terminate_func(Terminate_func f) { On_terminate = f; }
 
 void event_reset() {
   Event = Event_rec{};
   Idle = nullptr;
   On_terminate = nullptr;
-  forget_kept_keys();
+  Idle_fds.clear();
+  Idle_ms = -1;
+  drop_kept_keys();
 }
 
 void poll_signals() {
@@ -53,49 +64,25 @@ void poll_signals() {
 }
 
 void keep_key(int key) { Kept.push_back(key); }
-void forget_kept_keys() { Kept.clear(); }
 
-int Terminal::wait_fd_or_key(int fd, short events, int timeout_ms) {
-  const int64_t start = clk().now_ms();
-  for (;;) {
-    pollfd p{fd, events, 0};
-    if (poll(&p, 1, 0) > 0 && p.revents) return Key_fd_ready;
-    int wait = Fd_look_ms;
-    if (timeout_ms >= 0) {
-      const int64_t left = start + timeout_ms - clk().now_ms();
-      if (left <= 0) return Key_none;
-      wait = static_cast<int>(std::min<int64_t>(wait, left));
-    }
-    const int k = read_key(wait);
-    if (k != Key_none) return k;
-  }
+bool take_kept_escape() {
+  if (Kept.empty() || Kept.back() != KEY_ESC) return false;
+  Kept.pop_back();
+  return true;
 }
 
-int wait_fd_or_key(int fd, short events, int timeout_ms) {
-  for (;;) {
-    poll_signals();
-    term().present(Screen);
-    const int k = term().wait_fd_or_key(fd, events, timeout_ms);
-    if (k == Key_terminate) {
-      poll_signals();
-      continue;
-    }
-    return k;
-  }
-}
+void drop_kept_keys() { Kept.clear(); }
 
 void wait_event() {
-  int kept;
-  if (take_kept(kept)) {
-    Event.type = 0;
-    Event.key = static_cast<int16_t>(kept);
-    return;
-  }
   for (;;) {
     poll_signals();
+    if (serve_kept()) return;
+    Idle_fds.clear();
+    Idle_ms = -1;
     const int more = Idle ? Idle() : 0;
+    if (serve_kept()) return;  // typed while the idle function waited for the print service
     term().present(Screen);
-    const int k = term().read_key(more ? Busy_poll_ms : -1);
+    const int k = term().read_key(more ? 0 : Idle_ms, Idle_fds);
     if (k == Key_terminate) {
       poll_signals();
       continue;
@@ -109,7 +96,6 @@ void wait_event() {
 }
 
 int get_key() {
-  if (int kept; take_kept(kept)) return kept;
   for (;;) {
     poll_signals();
     term().present(Screen);
@@ -119,12 +105,42 @@ int get_key() {
 }
 
 int wait_key(int timeout_ms) {
-  if (int kept; take_kept(kept)) return kept;
   poll_signals();
   term().present(Screen);
   const int k = term().read_key(timeout_ms);
   if (k == Key_terminate) poll_signals();
   return k >= 0 ? k : -1;
+}
+
+Wait_end wait_ready(std::span<pollfd> fds, int timeout_ms) {
+  const int64_t until = timeout_ms < 0 ? -1 : clk().now_ms() + timeout_ms;
+  auto left = [until] { return until < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, until - clk().now_ms())); };
+  auto any_ready = [fds] {
+    return std::any_of(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents != 0; });
+  };
+  for (;;) {
+    poll_signals();
+    term().present(Screen);
+    for (auto& f : fds) f.revents = 0;
+    const int k = term().read_key(left(), fds);
+    if (k == KEY_ESC) return Wait_end::escape;
+    if (k >= 0) {
+      keep_key(k);
+      continue;
+    }
+    if (k == Key_terminate) continue;
+    if (any_ready()) return Wait_end::ready;
+    const int rest = left();
+    if (rest == 0) return Wait_end::timeout;
+    if (k != Key_no_terminal) continue;  // the terminal waited as asked, and no descriptor is ready
+    // The terminal came back at once without a key (there is none to read): wait on the
+    // descriptors alone.
+    if (fds.empty()) {
+      clk().sleep_ms(rest < 0 ? 1000 : rest);
+    } else if (::poll(fds.data(), fds.size(), rest) > 0) {
+      return Wait_end::ready;
+    }
+  }
 }
 
 }  // namespace bt

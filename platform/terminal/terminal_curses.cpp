@@ -16,6 +16,7 @@
 #include <ctime>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/colour_choice.h"
 #include "platform/terminal/glyphs.h"
@@ -61,7 +62,7 @@ class Curses_terminal : public Terminal {
   bool open() override;
   void close() override;
   void present(const Screen_mem& scr) override;
-  int read_key(int timeout_ms) override;
+  int read_key(int timeout_ms, std::span<pollfd> also) override;
   void bell() override {
     if (scr_) beep();
   }
@@ -256,8 +257,8 @@ int Curses_terminal::lost_terminal() {
   return Key_terminate;
 }
 
-int Curses_terminal::read_key(int timeout_ms) {
-  if (!scr_) return Key_none;
+int Curses_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
+  if (!scr_) return Key_no_terminal;
   const int64_t start = mono_ms();
   for (;;) {
     if (pending_terminate_signal()) return Key_terminate;
@@ -278,9 +279,15 @@ int Curses_terminal::read_key(int timeout_ms) {
     const int esc = dec_.ms_until_timeout(now);
     if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
 
-    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, wait);
+    std::vector<pollfd> fds = {{in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    fds.insert(fds.end(), also.begin(), also.end());
+    const int r = poll(fds.data(), fds.size(), wait);
     if (r < 0 && errno != EINTR) return lost_terminal();
+    bool other_ready = false;
+    for (size_t i = 0; i < also.size(); ++i) {
+      also[i].revents = fds[i + 2].revents;
+      other_ready = other_ready || also[i].revents != 0;
+    }
     if (r > 0 && fds[1].revents) drain_signal_wake_fd();
     if (r > 0 && (fds[0].revents & POLLIN)) {
       std::array<uint8_t, 256> buf{};
@@ -295,6 +302,7 @@ int Curses_terminal::read_key(int timeout_ms) {
       return lost_terminal();
     }
     if (dec_.has_key()) return dec_.take_key();
+    if (other_ready) return Key_none;
     if (timeout_ms >= 0 && mono_ms() - start >= timeout_ms) {
       if (!input_waiting()) dec_.tick(mono_ms());
       return dec_.has_key() ? dec_.take_key() : Key_none;

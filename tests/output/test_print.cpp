@@ -6,6 +6,7 @@
 #include "document/convert.h"
 #include "output/print.h"
 #include "output/printer_port.h"
+#include "platform/files/file_names.h"
 #include "tests/output/print_support.h"
 
 namespace bt::test {
@@ -102,6 +103,77 @@ TEST(Printout, RecordWithoutLineStorePrintsNothing) {
   print_hex(&Editor, &Print);
   EXPECT_EQ(env.drain(), "");
   Editor.lines = 0;
+}
+
+}  // namespace
+}  // namespace bt::test
+
+namespace bt::test {
+namespace {
+
+TEST(Printout_text, DumpBytesBecomeTheirGlyphsInUtf8) {
+  struct Case {
+    std::string bytes, text;
+  } cases[] = {
+      {"41,42  AB\r\n\f", "41,42  AB\r\n\f"},     // ASCII, CR, LF and form feed as they are
+      {"\xB0\xB1\xDB", "\u2591\u2592\u2588"},     // shades and block
+      {"\x80\xE1\xFF", "\u00C7\u00DF\u00A0"},     // letters, the last byte a no-break space
+      {"\x7F", "\u2302"},                         // DEL is the house
+      {"\x01\x1A", "\u263A\u2192"},               // control bytes other than CR, LF, FF
+      {"\xC3\xA9", "\u251C\u2310"},               // bytes that look like UTF-8 are bytes still
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_line(c.bytes), c.text) << c.bytes;
+  // Every byte gives valid UTF-8 of one character.
+  for (int b = 0; b < 256; ++b) {
+    const std::string t = text_line(std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(chars_between(t, 0, t.size()), 1u) << b;
+    // Only ASCII stays one byte (NUL, which no line holds, is a blank).
+    EXPECT_EQ(t.size() == 1, (b >= 32 && b <= 126) || b == '\r' || b == '\n' || b == '\f' || b == 0) << b;
+  }
+}
+
+TEST(Printout_text, HeaderNameIsValidUtf8AndFitsItsLine) {
+  const std::string long_name = "/home/u/" + std::string(60, 'd') + "/data.bin";
+  struct Case {
+    const char* what;
+    std::string name, text;
+  } cases[] = {
+      {"plain", "/home/u/doc.bin", "/home/u/doc.bin"},
+      {"valid UTF-8 stays", "/home/u/caf\xC3\xA9.bin", "/home/u/caf\xC3\xA9.bin"},
+      {"other high bytes are glyphs", "/tmp/\xE9t\xE9", "/tmp/\u0398t\u0398"},
+      {"a lone continuation byte", "/tmp/a\x80", "/tmp/a\u00C7"},
+      {"control bytes", "/tmp/a\tb\x1B", "/tmp/a?b?"},
+      {"DEL", "/tmp/\x7F", "/tmp/\u2302"},
+      {"too long keeps its end", long_name, "..." + long_name.substr(long_name.size() - 53)},
+      {"exactly 56 columns", "/" + std::string(55, 'n'), "/" + std::string(55, 'n')},
+      {"57 columns", "/" + std::string(56, 'n'), "..." + std::string(53, 'n')},
+      {"cut between characters", "/" + std::string(60, '\xB0'), "..." + text_line(std::string(53, '\xB0'))},
+  };
+  for (const auto& c : cases) {
+    const std::string t = text_name(c.name);
+    EXPECT_EQ(t, c.text) << c.what;
+    EXPECT_LE(10 + chars_between(t, 0, t.size()), size_t{Page_columns}) << c.what;
+  }
+}
+
+TEST(Printout_text, JobMessagesFitTheLine) {
+  struct Case {
+    Job_report report;
+    std::string message;
+  } cases[] = {
+      {{Job_end::done, ""}, "Printing done. F1 Opens. F2 Saves. F3 Prints. ESC Quits."},
+      {{Job_end::failed, "The printer caught fire."},
+       "Printing failed: The printer caught fire.  F3 Prints. ESC Quits."},
+      {{Job_end::held, "paused"}, "Printing held: paused  ESC Quits."},
+      {{Job_end::failed, std::string(100, 'r')}, "Printing failed: " + std::string(40, 'r') + "  F3 Prints. ESC Quits."},
+      {{Job_end::held, std::string(100, 'r')}, "Printing held: " + std::string(53, 'r') + "  ESC Quits."},
+      // The service's words as the screen shows them: control bytes never reach the terminal.
+      {{Job_end::failed, "caf\xC3\xA9\x1B[2J"}, "Printing failed: caf\x82?[2J  F3 Prints. ESC Quits."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(job_message(c.report), c.message);
+    EXPECT_LE(job_message(c.report).size(), 80u);
+  }
 }
 
 }  // namespace

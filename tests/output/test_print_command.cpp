@@ -52,7 +52,7 @@ TEST(Print_command, ReadyPrinterStartsAtOnce) {
   // Selected, no I/O error, paper: three questions and no wait.
   EXPECT_EQ(env.watch->seen, std::vector<std::string>(3, Printing_msg));
   EXPECT_EQ(env.clock->now, 0);
-  EXPECT_EQ(idle_func(), &print_in_bkgrnd);
+  EXPECT_EQ(idle_func(), &print_idle);
   EXPECT_EQ(Print_stat, 1);
   // Nothing reaches the printer before the idle function runs.
   EXPECT_EQ(read_bytes(env.printer), "");
@@ -82,7 +82,7 @@ TEST_P(Printer_wait, ShowsItsMessageUntilThePrinterIsReady) {
   EXPECT_EQ(env.watch->seen.back(), c.wait_msg);
   // Asked a few times a second, not in a busy loop.
   EXPECT_EQ(env.clock->now, int64_t{c.waits} * Printer_poll_ms);
-  EXPECT_EQ(idle_func(), &print_in_bkgrnd);
+  EXPECT_EQ(idle_func(), &print_idle);
   EXPECT_EQ(env.drain(), env.expected());
 }
 
@@ -102,15 +102,19 @@ TEST(Print_command, EscDuringAWaitGivesThePrintoutUp) {
   for (const int st : {Offline, No_paper}) {
     Command_env env;
     env.watch->statuses = {st};
-    env.term->keys = {Key_none, 'x', Key_none, KEY_ESC, KEY_F1};
+    env.term->keys = {Key_none, 'x', KEY_DOWN_PC, Key_none, KEY_ESC, KEY_F1};
     print_command();
     EXPECT_EQ(message(), Fkey_line) << st;
     EXPECT_FALSE(Print.st) << st;
     EXPECT_FALSE(exists(Spool_file)) << st;
     EXPECT_EQ(idle_func(), nullptr) << st;
     EXPECT_EQ(env.drain(), "") << st;
-    // Keys after the ESC are the main loop's again.
-    EXPECT_EQ(env.term->keys.size(), 1u) << st;
+    // The keys typed during the wait are served first, in order, then those after the ESC.
+    for (const int k : {int{'x'}, int{KEY_DOWN_PC}, int{KEY_F1}}) {
+      wait_event();
+      EXPECT_EQ(Event.key, k) << st;
+    }
+    EXPECT_TRUE(env.term->keys.empty()) << st;
   }
 }
 
@@ -147,6 +151,54 @@ TEST(Print_command, PrinterThatCannotBeHad) {
     EXPECT_TRUE(env.watch->seen.empty()) << "no status request without a printer";
     ::chmod(env.dir.path.c_str(), 0755);
   }
+}
+
+// A print service that stops answering while F3 waits for the printer, or a request that ESC
+// gives up (the client keeps the ESC, as the real one does).
+struct Silent_ports : Watching_ports {
+  int status(const std::string& target) override {
+    Watching_ports::status(target);
+    if (escape) keep_key(KEY_ESC);
+    return -1;
+  }
+  bool escape = false;
+};
+
+TEST(Print_command, ServiceThatStopsAnsweringEndsTheF3) {
+  for (const bool escape : {false, true}) {
+    Command_env env;
+    auto p = std::make_unique<Silent_ports>();
+    // The job exists by then: a file stands in for the queue.
+    p->targets = {env.printer, "", ""};
+    p->escape = escape;
+    set_port_source(std::move(p));
+    print_command();
+    EXPECT_EQ(message(), escape ? std::string(Fkey_line)
+                                : "Printing failed: the print service does not answer  F3 Prints. ESC Quits.")
+        << escape;
+    EXPECT_FALSE(Print.st);
+    EXPECT_EQ(idle_func(), nullptr);
+    EXPECT_FALSE(take_kept_escape()) << "the F3 took its ESC back";
+  }
+}
+
+TEST(Print_command, DoneIsToldOnceTheLineIsFree) {
+  Command_env env;
+  print_command();
+  ASSERT_EQ(idle_func(), &print_idle);
+  // A command's message stands on the line: the end of the printout waits for it to go.
+  msg_line("Saved as DOC.HEX");
+  for (int guard = 0; print_idle() && guard < 100000; ++guard) {
+  }
+  EXPECT_EQ(read_bytes(env.printer), env.expected());
+  EXPECT_EQ(message(), "Saved as DOC.HEX");
+  msg_line(Fkey_line);
+  print_idle();
+  EXPECT_EQ(message(), Done_msg);
+  // Told once: the line is the user's again afterwards.
+  msg_line(Fkey_line);
+  print_idle();
+  EXPECT_EQ(message(), Fkey_line);
 }
 
 TEST(Print_command, LaterPortIsUsedWhenEarlierOnesAreMissing) {

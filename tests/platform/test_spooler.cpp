@@ -27,11 +27,13 @@ constexpr const char* Spool = "p.buf";
 
 // Remembers how long every key read was allowed to wait.
 struct Timing_terminal : Headless_terminal {
-  int read_key(int timeout_ms) override {
+  int read_key(int timeout_ms, std::span<pollfd> also) override {
     timeouts.push_back(timeout_ms);
-    return Headless_terminal::read_key(timeout_ms);
+    fds.assign(also.begin(), also.end());
+    return Headless_terminal::read_key(timeout_ms, also);
   }
   std::vector<int> timeouts;
+  std::vector<pollfd> fds;  // what the last read also waited on
 };
 
 struct Spool_env {
@@ -96,8 +98,8 @@ TEST(Spooler, BackgroundOutputGoesBetweenKeysInOrderAndInPieces) {
   wait_event();
   EXPECT_EQ(Event.key, 'c');
   EXPECT_EQ(read_bytes(env.printer), data);
-  // Keys are looked for every 3 ms while output is queued; once it is all out, the wait sleeps.
-  EXPECT_EQ(term->timeouts, (std::vector<int>{3, 3, 3, 3, 3, 3, -1, -1, -1}));
+  // Keys are looked for without waiting while output flows; once it is all out, the wait sleeps.
+  EXPECT_EQ(term->timeouts, (std::vector<int>{0, 0, 0, 0, 0, 0, -1, -1, -1}));
 }
 
 TEST(Spooler, SpoolFileHoldsTheWholePrintout) {
@@ -164,8 +166,26 @@ TEST(Spooler, PrinterThatTakesNothingNeverBlocks) {
   ASSERT_TRUE(env.open());
   const std::string data = random_bytes(200000, 3);
   env.queue(data);
-  // The pipe fills up long before the printout is through: the calls go on returning.
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(print_in_bkgrnd(), 1);
+  // The pipe fills up long before the printout is through: the calls go on returning, and once
+  // the pipe is full they ask to be woken when it takes more, instead of being called again.
+  int full = 0;
+  for (int i = 0; i < 1000; ++i) full += print_in_bkgrnd() == 0;
+  EXPECT_GT(full, 800);
+  Virtual_clock* clock = nullptr;
+  Timing_terminal* term = nullptr;
+  {
+    install_headless(&clock);
+    auto t = std::make_unique<Timing_terminal>();
+    term = t.get();
+    set_terminal(std::move(t));
+  }
+  set_idle_func(print_in_bkgrnd);
+  term->keys = {'a'};
+  wait_event();
+  ASSERT_EQ(term->fds.size(), 1u);
+  EXPECT_EQ(term->fds[0].events, POLLOUT);
+  EXPECT_EQ(term->timeouts, std::vector<int>{-1});  // no timer: the descriptor wakes the wait
+  set_idle_func(nullptr);
 
   std::string got;
   char buf[8192];

@@ -1,8 +1,11 @@
 // Printing through a real print service: a private server of the tests' own (tests/cups/cupsd.sh)
-// with a queue whose device appends what it receives to a file.
+// with queues whose devices append what they receive to files, or fail.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include <array>
 #include <chrono>
@@ -14,7 +17,10 @@
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/headless.h"
 
 namespace bt::test {
 namespace {
@@ -39,6 +45,36 @@ bool eventually(Pred pred, int ms = 15000) {
   return pred();
 }
 
+// A terminal without keys that really waits: each read sleeps on the descriptors it is given
+// (at most a little while) and counts as one wake-up; it answers 'z' once done() holds, which
+// ends the wait_event of a test.
+struct Waiting_terminal : Headless_terminal {
+  using Terminal::read_key;
+  int read_key(int timeout_ms, std::span<pollfd> also) override {
+    ++wakes;
+    if (done && done()) return 'z';
+    ::poll(also.data(), also.size(), timeout_ms < 0 || timeout_ms > 200 ? 200 : timeout_ms);
+    return done && done() ? 'z' : Key_none;
+  }
+  std::function<bool()> done;
+  int wakes = 0;
+};
+
+// Runs the background printer in wait_event until the printout's end is known, or ms pass.
+Job_report follow_to_end(int ms = 20000) {
+  auto t = std::make_unique<Waiting_terminal>();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  t->done = [until] {
+    const Job_end e = print_report(&Print).end;
+    return e == Job_end::done || e == Job_end::failed || std::chrono::steady_clock::now() > until;
+  };
+  set_terminal(std::move(t));
+  set_idle_func(print_in_bkgrnd);
+  wait_event();
+  set_idle_func(nullptr);
+  return print_report(&Print);
+}
+
 // A server for each test (each runs in a process of its own, and the library keeps the server
 // it found first).
 class Print_service : public ::testing::Test {
@@ -48,6 +84,7 @@ class Print_service : public ::testing::Test {
       GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
     reset_program_state();
     for (const char* v : {"BYTARAM_LPT1", "BYTARAM_LPT2", "BYTARAM_LPT3", "PRINTER", "LPDEST"}) ::unsetenv(v);
+    ::chmod(dir_.path.c_str(), 0711);  // the filters run as user lp
     server_ = dir_.path + "/srv";
     const std::string out =
         shell(script() + " start " + server_ + " " + std::to_string(::getpid()) + " 2>&1");
@@ -58,11 +95,11 @@ class Print_service : public ::testing::Test {
     // The user's and the system's print options (a default printer of their own) stay out.
     ::setenv("CUPS_SERVERROOT", (server_ + "/conf").c_str(), 1);
     ::setenv("HOME", dir_.path.c_str(), 1);
-    cups_reset();
     cwd_ = std::make_unique<Cwd_guard>(dir_.path);
   }
   void TearDown() override {
     end_printer(&Print);
+    drop_kept_keys();
     cwd_.reset();
     if (!server_.empty()) shell(script() + " stop " + server_);
     reset_program_state();
@@ -70,6 +107,16 @@ class Print_service : public ::testing::Test {
   static std::string script() { return std::string(BYTARAM_SOURCE_DIR) + "/tests/cups/cupsd.sh"; }
   std::string lp(const std::string& args) { return shell("CUPS_SERVER=" + socket_ + " " + args + " 2>&1"); }
   std::string captured() const { return exists(capture_) ? read_bytes(capture_) : std::string(); }
+  // Opens the spooler on a queue target as LPT1.
+  bool open_on(const std::string& target) {
+    ::setenv("BYTARAM_LPT1", target.c_str(), 1);
+    ::setenv("BYTARAM_LPT2", "", 1);
+    ::setenv("BYTARAM_LPT3", "", 1);
+    scan_ports();
+    for (const char* v : {"BYTARAM_LPT1", "BYTARAM_LPT2", "BYTARAM_LPT3"}) ::unsetenv(v);
+    return init_printer("LPT1", "p.buf", 65536, 65536, &Print) == 1;
+  }
+  int cupsd_pid() const { return std::stoi(read_bytes(server_ + "/cupsd.pid")); }
 
   Temp_dir dir_;
   std::unique_ptr<Cwd_guard> cwd_;
@@ -105,11 +152,11 @@ TEST(Queue_status, StateAndReasonsToStatusByte) {
 TEST_F(Print_service, DestinationsFillThePortsDefaultFirst) {
   lp("lpadmin -p second -v capture:" + server_ + "/out/second.bin -E");
   lp("lpadmin -d second");
-  bool answered = false;
-  EXPECT_EQ(cups_destinations(&answered), (std::vector<std::string>{"second", "capture"}));
-  EXPECT_TRUE(answered);
+  Svc how = Svc::absent;
+  EXPECT_EQ(cups_destinations(&how), (std::vector<std::string>{"second", "broken", "capture", "pdf"}));
+  EXPECT_EQ(how, Svc::answered);
   ::setenv("BYTARAM_LPT2", "/dev/null", 1);
-  EXPECT_EQ(System_ports().find(), (Port_targets{"cups:second", "/dev/null", "cups:capture"}));
+  EXPECT_EQ(System_ports().find(), (Port_targets{"cups:second", "/dev/null", "cups:broken"}));
   ::unsetenv("BYTARAM_LPT2");
 }
 
@@ -122,14 +169,82 @@ TEST_F(Print_service, PrintoutIsStreamedAsOneRawJob) {
   for (auto& c : data) c = static_cast<char>(gen() & 0xFF);
   data += "\r\n\f";
   for (const char c : data) print_char(static_cast<unsigned char>(c), &Print);
-  int calls = 0;
-  while (print_in_bkgrnd()) ++calls;
-  EXPECT_GE(calls, static_cast<int>(data.size() / Spool_piece));
-  EXPECT_TRUE(eventually([&] { return captured().size() >= data.size(); })) << captured().size();
+  EXPECT_EQ(print_as_text(&Print), 0);  // a raw queue takes the bytes as they are
+  EXPECT_EQ(follow_to_end(), (Job_report{Job_end::done, ""}));
   EXPECT_EQ(captured(), data);
   // The finished job is the service's: ending the printer afterwards takes nothing back.
   end_printer(&Print);
   EXPECT_EQ(lp("lpstat -W completed -o capture").find("capture-"), 0u);
+}
+
+TEST_F(Print_service, QueueKindDecidesTheFormat) {
+  struct Case {
+    const char* target;
+    int text;
+  } cases[] = {{"cups:capture", 0}, {"cups:pdf", 1}, {"cups-raw:pdf", 0}, {"cups-raw:capture", 0}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(open_on(c.target)) << c.target;
+    EXPECT_EQ(print_as_text(&Print), c.text) << c.target;
+    end_printer(&Print);
+    ::unlink("p.buf");
+  }
+  // A queue that is not there opens nothing.
+  EXPECT_FALSE(open_on("cups:gone"));
+  EXPECT_FALSE(open_on("cups-raw:gone"));
+}
+
+TEST_F(Print_service, JobsAreFollowedToTheirEnd) {
+  // A device that fails the job: the service's reason.
+  ASSERT_TRUE(open_on("cups:broken"));
+  print_printf(&Print, "text\r\n\f");
+  EXPECT_EQ(follow_to_end(), (Job_report{Job_end::failed, "The printer caught fire."}));
+  end_printer(&Print);
+  ::unlink("p.buf");
+
+  // A stopped queue holds the job; once it runs again the job completes.
+  lp("cupsdisable -r \"Out for lunch\" capture");
+  ASSERT_TRUE(open_on("cups:capture"));
+  print_printf(&Print, "held\r\n");
+  follow_to_end(5000);
+  EXPECT_EQ(print_report(&Print), (Job_report{Job_end::held, "Out for lunch"}));
+  lp("cupsenable capture");
+  EXPECT_EQ(follow_to_end(), (Job_report{Job_end::done, ""}));
+  EXPECT_EQ(captured(), "held\r\n");
+}
+
+TEST_F(Print_service, FrozenServerNeverHoldsTheKeyboard) {
+  ASSERT_EQ(lp("lpstat -r"), "scheduler is running\n");
+  const int pid = cupsd_pid();
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  struct Resume {
+    int pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+
+  // ESC gives the request up at once, and is kept for the caller; keys before it are kept too.
+  auto keys = std::make_unique<Headless_terminal>();  // in real time: the server is really frozen
+  keys->keys = {'a', KEY_ESC};
+  set_terminal(std::move(keys));
+  Svc how = Svc::answered;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(cups_destinations(&how).empty());
+  EXPECT_EQ(how, Svc::escaped);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(take_kept_escape());
+  EXPECT_FALSE(take_kept_escape());
+
+  // Without a key the request gives up after the limit.
+  auto t = std::make_unique<Waiting_terminal>();
+  Waiting_terminal* waiting = t.get();
+  set_terminal(std::move(t));
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cups_queue_status("capture", &how), -1);
+  EXPECT_EQ(how, Svc::silent);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(Service_limit_ms - 100));
+  EXPECT_LT(took, std::chrono::milliseconds(Service_limit_ms + 1500));
+  // It slept on the connection: a handful of wake-ups, not a busy loop.
+  EXPECT_LT(waiting->wakes, 60);
 }
 
 TEST_F(Print_service, EndingAStreamingJobCancelsIt) {

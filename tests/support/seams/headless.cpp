@@ -29,7 +29,8 @@ void Headless_terminal::present(const Screen_mem& scr) {
   if (on_present) on_present(scr);
 }
 
-int Headless_terminal::read_key(int timeout_ms) {
+int Headless_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
+  if (!also.empty()) ::poll(also.data(), also.size(), 0);
   if (keys.empty()) {
     ++exhausted;
     return KEY_ESC;

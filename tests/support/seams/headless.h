@@ -22,7 +22,10 @@ class Headless_terminal : public Terminal {
   bool open() override;
   void close() override;
   void present(const Screen_mem& scr) override;
-  int read_key(int timeout_ms) override;
+  using Terminal::read_key;
+  // The descriptors are polled at once, without waiting: a test that scripts Key_none lets
+  // whatever is ready by then end the wait.
+  int read_key(int timeout_ms, std::span<pollfd> also) override;
   void bell() override { ++bells; }
 
   // Key codes to deliver in order. Key_none stands for one poll that times out without a key;
