@@ -34,7 +34,8 @@ bool Progress::step(uint64_t done, uint64_t total) {
   }
   poll_signals();
   term().present(Screen);
-  for (int k; (k = term().read_key(0)) != Key_none;) {
+  // Until no key is waiting; without a terminal to read (Key_no_terminal) there is none.
+  for (int k; (k = term().read_key(0)) != Key_none && k != Key_no_terminal;) {
     if (k == Key_terminate) {
       poll_signals();
       continue;
