@@ -8,8 +8,8 @@
 #include "document/convert.h"
 #include "platform/files/file_names.h"
 #include "platform/terminal/message_line.h"
-#include "platform/widgets/line_prompt.h"
 #include "platform/terminal/progress.h"
+#include "platform/widgets/line_prompt.h"
 #include "view/navigate.h"
 
 namespace bt {
@@ -125,7 +125,8 @@ std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& 
   if (cursor < last_start)
     if (const auto at = search(editor, needle, cursor + 1, last_start, st)) hit = Find_hit{*at, false};
   if (!hit && !st.stopped)
-    if (const auto at = search(editor, needle, 0, std::min(cursor, last_start), st)) hit = Find_hit{*at, true};
+    if (const auto at = search(editor, needle, 0, std::min(cursor, last_start), st))
+      hit = Find_hit{*at, true};
   if (stopped) *stopped = st.stopped;
   return hit;
 }

@@ -54,8 +54,8 @@ std::optional<uint64_t> parse_offset(const std::string& typed) {
 }
 
 std::string past_end_message(const std::string& typed, uint64_t size) {
-  return "Offset " + display_name(std::string(trim_blanks(typed))) + " is past the end (" + std::to_string(size) +
-         " bytes).";
+  return "Offset " + display_name(std::string(trim_blanks(typed))) + " is past the end (" +
+         std::to_string(size) + " bytes).";
 }
 
 void go_to_command(Editor_rec* editor, Window* win) {

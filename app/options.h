@@ -18,7 +18,7 @@ struct Options {
   bool has_goto = false;  // -g: the cursor starts on byte goto_offset
   uint64_t goto_offset = 0;
   std::string goto_text;  // the offset as typed, blanks around it dropped
-  std::string error;  // for Action::bad: the lines for standard error, each ending in a newline
+  std::string error;      // for Action::bad: the lines for standard error, each ending in a newline
 };
 
 // Reads argv. An option is an argument of two or more characters that begins with '-' and

@@ -71,7 +71,8 @@ Line_text line_text(const Editor_rec* editor, int64_t i) {
     // Bytes that are gone (the file shrank while shown) leave the line short or empty.
     const size_t n = s.whole->read(first, b, Bytes_per_line);
     if (n == 0) return Line_text{};
-    const bool more = n == Bytes_per_line && (first + Bytes_per_line < s.whole->size() || !s.whole->complete());
+    const bool more =
+        n == Bytes_per_line && (first + Bytes_per_line < s.whole->size() || !s.whole->complete());
     Line_text t = make_hex_line(b, n, more);
     if (s.trimmed.contains(i)) strip_str(t.chars.data());
     return t;

@@ -122,8 +122,8 @@ void display_editor(Editor_rec* editor, Window* win) {
                   short_count(static_cast<uint64_t>(editor->bytes)).c_str());
     wn_printf(win, "%-*s", Status_cols, row);
   } else {
-    wn_printf(win, Status_cut_fmt, Unknown_count, static_cast<int>(editor->line + 1), x + 1, byte_at_col(x) + 1,
-              Unknown_count);
+    wn_printf(win, Status_cut_fmt, Unknown_count, static_cast<int>(editor->line + 1), x + 1,
+              byte_at_col(x) + 1, Unknown_count);
   }
   wn_cleol(win);
   win->att = pushed ? static_cast<uint8_t>(Stack[static_cast<size_t>(--Stack_ptr)] & 0xFF) : own_att;

@@ -159,9 +159,7 @@ void editor_event(Editor_rec* editor, Window* win) {
       case KEY_DOWN_PC:
       case KEY_PGDN:
       case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, Event.key); break;
-      case KEY_CTRL_END:
-        editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1;
-        break;
+      case KEY_CTRL_END: editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1; break;
       case KEY_CTRL_HOME:
         editor->line = editor->top_line;
         editor->col = 0;

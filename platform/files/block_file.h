@@ -74,8 +74,8 @@ class Block_file {
 
   size_t block_size_;
   uint64_t keep_limit_;
-  File f_;        // the file, or the input that cannot seek
-  File kept_;     // where input that cannot seek is kept
+  File f_;     // the file, or the input that cannot seek
+  File kept_;  // where input that cannot seek is kept
   bool in_place_ = true;
   std::string name_;
   uint64_t size_ = 0;

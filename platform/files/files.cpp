@@ -144,7 +144,8 @@ bool File::sync() {
 }
 
 void File::start_writeback(uint64_t off, uint64_t len) {
-  if (fd_ >= 0) ::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+  if (fd_ >= 0)
+    ::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
 }
 
 bool File::chmod(mode_t mode) {
@@ -189,7 +190,9 @@ bool Byte_reader::open_fd(int fd, const std::string& name) {
 
 bool Byte_reader::check_opened() {
   struct stat st {};
-  const int refused = isatty(f_.fd()) ? ENOTTY : (fstat(f_.fd(), &st) == 0 && S_ISDIR(st.st_mode)) ? EISDIR : 0;
+  const int refused = isatty(f_.fd())                                     ? ENOTTY
+                      : (fstat(f_.fd(), &st) == 0 && S_ISDIR(st.st_mode)) ? EISDIR
+                                                                          : 0;
   if (refused) {
     f_.close();
     done_ = true;

@@ -97,7 +97,8 @@ class Byte_reader {
  public:
   static constexpr size_t Default_buffer_size = 16384;
   // buffer_size bytes are read at a time (at least 1).
-  explicit Byte_reader(size_t buffer_size = Default_buffer_size) : buffer_size_(buffer_size ? buffer_size : 1) {}
+  explicit Byte_reader(size_t buffer_size = Default_buffer_size)
+      : buffer_size_(buffer_size ? buffer_size : 1) {}
   // Opens for reading without blocking, also on a FIFO that has no writer. A terminal (the
   // user's keys are no file) is refused with ENOTTY, a directory with EISDIR; errno says why.
   bool open(const std::string& path);

@@ -59,9 +59,16 @@ class Whole_app : public App_test {
 
 TEST(Short_count, FullUpToSixDigitsThenThreeSignificantDigits) {
   const std::pair<uint64_t, const char*> cases[] = {
-      {0, "0"},           {999999, "999999"},        {1000000, "1.00M"},    {1239999, "1.23M"},
-      {12345678, "12.3M"}, {330382100, "330M"},       {999999999, "999M"},   {4294967296, "4.29G"},
-      {1000000000000, "1.00T"}, {123456789012345, "123T"},
+      {0, "0"},
+      {999999, "999999"},
+      {1000000, "1.00M"},
+      {1239999, "1.23M"},
+      {12345678, "12.3M"},
+      {330382100, "330M"},
+      {999999999, "999M"},
+      {4294967296, "4.29G"},
+      {1000000000000, "1.00T"},
+      {123456789012345, "123T"},
   };
   for (const auto& [n, want] : cases) EXPECT_EQ(short_count(n), want) << n;
 }
@@ -102,7 +109,10 @@ TEST_F(Whole_app, TheCursorStartsOnTheOffsetGivenOrFivesAnswerSaysWhy) {
       {{"-g", "0x20", "f.bin"}, 100, "Line:3     Col:19    char:7", Fkeys},
       {{"--whole", "--goto=4294967295", "f.bin"}, 4294967296, "Line:330382100   Col:25 char:9", Fkeys},
       // Known only after reading: the line limit cut the document.
-      {{"-g", "80000", "f.bin"}, 90000, "Line:1     Col:1     char:1", "Offset 80000 is past the end (77987 bytes)."},
+      {{"-g", "80000", "f.bin"},
+       90000,
+       "Line:1     Col:1     char:1",
+       "Offset 80000 is past the end (77987 bytes)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -119,8 +129,9 @@ TEST_F(Whole_app, TheCursorStartsOnTheOffsetGivenOrFivesAnswerSaysWhy) {
 
 TEST_F(Whole_app, OffsetsAndStandardInputThatCannotBeShownEndBeforeTheScreen) {
   dir_.file("f.bin", std::string(100, 'x'));
-  for (const std::vector<std::string> args :
-       {std::vector<std::string>{"-g", "100", "f.bin"}, {"-g", "1x", "f.bin"}, {"--whole", "-g", "0x64", "f.bin"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-g", "100", "f.bin"},
+                                               {"-g", "1x", "f.bin"},
+                                               {"--whole", "-g", "0x64", "f.bin"}}) {
     restart();
     EXPECT_EQ(run(args, {KEY_ESC}), 2) << args[1];
     EXPECT_EQ(term_->opens, 0) << "nothing was shown";
@@ -139,7 +150,8 @@ TEST_F(Whole_app, EscStopsALongFindWithTheCursorWhereItWas) {
   run({"--whole", "big.bin"}, keys);
   install_clock(nullptr);
   bool progress = false;
-  for (const std::string& m : messages_) progress |= m.rfind("Finding... ", 0) == 0 && m.ends_with("%  ESC stops.");
+  for (const std::string& m : messages_)
+    progress |= m.rfind("Finding... ", 0) == 0 && m.ends_with("%  ESC stops.");
   EXPECT_TRUE(progress) << "the search said how far it had come";
   EXPECT_EQ(trimmed(row_text(term_->last, 24)), Fkeys);
   EXPECT_NE(status(term_->last).find("Line:2 "), std::string::npos) << "the cursor did not move";
@@ -158,7 +170,8 @@ TEST_F(Whole_app, EscStopsALongSaveAndTheOldDumpStays) {
   run({"--whole", "big.bin"}, keys);
   install_clock(nullptr);
   bool progress = false;
-  for (const std::string& m : messages_) progress |= m.rfind("Saving big.HEX... ", 0) == 0 && m.ends_with("%  ESC stops.");
+  for (const std::string& m : messages_)
+    progress |= m.rfind("Saving big.HEX... ", 0) == 0 && m.ends_with("%  ESC stops.");
   EXPECT_TRUE(progress);
   EXPECT_TRUE(showed(Not_saved));
   EXPECT_EQ(read_bytes(dir_.path + "/big.HEX"), "the old dump");

@@ -1,7 +1,7 @@
 // The document of a whole file: every byte through a cache of small blocks, no line limit and no
 // end at a byte 26, the size changing under it, and input that cannot seek kept as it is read.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,7 +23,8 @@ std::vector<std::string> model_lines(const std::string& data) {
   std::vector<std::string> out;
   for (size_t at = 0; at < data.size(); at += 13) {
     const size_t n = std::min<size_t>(13, data.size() - at);
-    out.emplace_back(make_hex_line(reinterpret_cast<const uint8_t*>(data.data() + at), n, at + 13 < data.size()).c_str());
+    out.emplace_back(
+        make_hex_line(reinterpret_cast<const uint8_t*>(data.data() + at), n, at + 13 < data.size()).c_str());
   }
   return out;
 }
@@ -68,7 +69,8 @@ TEST_F(Whole_doc, EveryLineAndByteAsTheFileHoldsThemWhateverTheBlockSize) {
       EXPECT_TRUE(doc_loaded(&Editor));
       ASSERT_EQ(doc_size(&Editor), size);
       // Every line for small files; for the long one, lines near the start, edges and the end.
-      for (size_t i = 0; i < want.size(); i += (want.size() > 200 && i > 100 && i + 100 < want.size()) ? 97 : 1)
+      for (size_t i = 0; i < want.size();
+           i += (want.size() > 200 && i > 100 && i + 100 < want.size()) ? 97 : 1)
         ASSERT_EQ(line_text(&Editor, static_cast<int64_t>(i)).c_str(), want[i]) << "line " << i;
       EXPECT_STREQ(line_text(&Editor, static_cast<int64_t>(want.size())).c_str(), "") << "past the last line";
       // Reads of every length up to a few blocks, from offsets across the file and past its end.
@@ -79,7 +81,8 @@ TEST_F(Whole_doc, EveryLineAndByteAsTheFileHoldsThemWhateverTheBlockSize) {
           const size_t got = doc_read(&Editor, off, buf.data(), n);
           const size_t expect = off >= size ? 0 : std::min<size_t>(n, size - off);
           ASSERT_EQ(got, expect) << "off " << off << " n " << n;
-          ASSERT_EQ(std::string(buf.begin(), buf.begin() + static_cast<long>(got)), data.substr(off < size ? off : 0, got));
+          ASSERT_EQ(std::string(buf.begin(), buf.begin() + static_cast<long>(got)),
+                    data.substr(off < size ? off : 0, got));
         }
       }
     }
