@@ -16,6 +16,7 @@ SIZE = 4 << 30
 FKEYS = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 GO_PROMPT = "Go to byte offset (decimal, or 0x hex): "
 FIND_PROMPT = 'Find (hex 4D 5A or "text"): '
+NOT_SAVED = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits."
 
 
 def status(s):
@@ -75,6 +76,30 @@ class Whole(unittest.TestCase):
                 s = t.wait_for(lambda s: "Found at" in s.text(24), timeout=60)
                 self.assertEqual(s.text(24).strip(), "Found at byte offset 4294967290 (0xFFFFFFFA).")
 
+                # A search for what is not there, and a save: both say how far they are; ESC
+                # stops them with the cursor unmoved and the old dump as it was.
+                with open(os.path.join(d, "big.HEX"), "wb") as f:
+                    f.write(b"the old dump")
+                t.send("F7")
+                t.wait_for(lambda s: s.text(24).startswith(FIND_PROMPT))
+                t.send("C-u")
+                t.send_text('"ABSENT"')
+                t.send("Enter")
+                s = t.wait_for(lambda s: "Finding" in s.text(24), timeout=30)
+                self.assertRegex(s.text(24).strip(), r"^Finding\.\.\. \d+%  ESC stops\.$")
+                t.send("Escape")
+                s = t.wait_for(lambda s: s.text(24).strip() == FKEYS)
+                self.assertIn("Line:330382100   Col:10 char:4", status(s))
+                t.send("F2")
+                s = t.wait_for(lambda s: "Saving" in s.text(24), timeout=30)
+                self.assertRegex(s.text(24).strip(), r"^Saving big\.HEX\.\.\. \d+%  ESC stops\.$")
+                t.send("Escape")
+                s = t.wait_for(lambda s: "Saving" not in s.text(24))
+                self.assertEqual(s.text(24).strip(), NOT_SAVED)
+                with open(os.path.join(d, "big.HEX"), "rb") as f:
+                    self.assertEqual(f.read(), b"the old dump")
+                self.assertEqual(sorted(os.listdir(d)), ["big.HEX", "big.bin"], "no half-written dump is left")
+
                 # The file cut short while shown: said once, and the screen shows what is left.
                 os.truncate(path, 1000)
                 t.send("Down")
@@ -109,6 +134,20 @@ class Whole(unittest.TestCase):
                                      "stdin has been saved as stdin.HEX. F1 Opens. F3 Prints. ESC Exits.")
                     with open(os.path.join(d, "stdin.HEX"), "rb") as f:
                         self.assertEqual(f.read().count(b"\r\n"), lines)
+                    t.send("Escape")
+                    self.assertEqual(t.wait_exit(), 0)
+
+    def test_an_offset_on_standard_input(self):
+        # The size of a pipe is known only after reading: an offset past it is F5's answer.
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "data"), "wb") as f:
+                f.write(bytes(range(256)) * 2)
+            for goto, line, message in (("0x20", "Line:3 ", FKEYS),
+                                        ("0x1000", "Line:1 ", "Offset 0x1000 is past the end (512 bytes).")):
+                cmd = "cat data | %s --whole -g %s -" % (shlex.quote(binary_path()), goto)
+                with TmuxTerm(args=["-c", cmd], cwd=d, binary="/bin/sh") as t:
+                    # The screen may be shown once while the pipe is read, before the move.
+                    t.wait_for(lambda s: line in status(s) and s.text(24).strip() == message)
                     t.send("Escape")
                     self.assertEqual(t.wait_exit(), 0)
 
