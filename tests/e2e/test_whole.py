@@ -1,6 +1,6 @@
 """--whole on a sparse 4 GiB file (the counts, the last line, F5 and F7 near the end, a byte 26
-that does not stop the dump, the file truncated while shown), standard input from a pipe with the
-keys from the terminal, and the errors that end the program before the screen."""
+that does not stop the dump, the file truncated while shown), a block device, standard input from
+a pipe with the keys from the terminal, and the errors that end the program before the screen."""
 
 import os
 import shlex
@@ -163,6 +163,36 @@ class Whole(unittest.TestCase):
                 self.assertEqual(os.listdir(d), [], "the kept input has no name")
                 t.send("Escape")
                 self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_block_device_opens_with_its_size(self):
+        with tempfile.TemporaryDirectory() as d:
+            image = os.path.join(d, "disk.img")
+            with open(image, "wb") as f:
+                f.truncate(1 << 20)
+                f.seek((1 << 20) - 7)
+                f.write(b"DISKEND")
+            try:
+                r = subprocess.run(["losetup", "--find", "--show", "--read-only", image],
+                                   capture_output=True, text=True, timeout=10)
+            except OSError:
+                self.skipTest("no losetup")
+            if r.returncode != 0:
+                self.skipTest("no loop device here: " + r.stderr.strip())
+            dev = r.stdout.strip()
+            try:
+                with TmuxTerm(args=["--whole", dev], cwd=d) as t:
+                    s = t.wait_for(lambda s: "lines" in s.text(3))
+                    self.assertEqual(status(s), "80660 lines   Line:1     Col:1     char:1    1048576 bytes")
+                    t.send("C-PgDn")
+                    s = t.wait_for(lambda s: "Line:80660 " in s.text(3))
+                    self.assertEqual(s.text(21)[11:64], "00,00,44,49,53,4B,45,4E,44,00,00,00,00  ..DISKEND....")
+                    t.send("Escape")
+                    self.assertEqual(t.wait_exit(), 0)
+                r = subprocess.run([binary_path(), "-g", "0x100000", dev], capture_output=True, text=True, timeout=10)
+                self.assertEqual((r.returncode, r.stderr),
+                                 (2, "bytaram: offset 0x100000 is past the end of %s (1048576 bytes)\n" % dev))
+            finally:
+                subprocess.run(["losetup", "--detach", dev], timeout=10)
 
     def test_errors_before_the_screen(self):
         with tempfile.TemporaryDirectory() as d:
