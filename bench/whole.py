@@ -6,7 +6,8 @@ For each of a 77,987-byte file, a 100 MB file (random bytes) and a 4 GiB sparse 
 start, the middle and the end), runs `/usr/bin/time -v bytaram --whole FILE` in a pseudo-terminal
 of 80 x 25 (TERM=xterm-256color): waits for the first screen, finds a pattern that is nowhere in
 the file (the search runs over every byte and round the end), saves with F2 and quits. Then times
-`xxd -c13 -u FILE > FILE.xxd` on the same file. Prints one table with the ratios the --whole
+`xxd -c13 -u FILE > FILE.xxd` on the same file, and the writing and syncing of as many bytes as the
+dump has (F2 syncs its file before the rename; xxd leaves its output to the page cache). Prints one table with the ratios the --whole
 document is held to: first screen and peak memory against the 78 kB file, find speed, and F2
 against xxd. The files live in a temporary directory (TMPDIR) and are removed; the 4 GiB file
 takes no room, its dump about 19 GB while it is measured.
@@ -135,7 +136,26 @@ def measure(binary, d, label, size):
     os.remove(os.path.join(d, "sample.xxd"))
     os.remove(path)
     return {"label": label, "size": size, "first_ms": first * 1000, "rss_kb": rss, "find_s": find,
-            "save_s": save, "xxd_s": xxd, "hex_bytes": hex_size}
+            "save_s": save, "xxd_s": xxd, "hex_bytes": hex_size, "floor_s": write_and_sync(d, hex_size)}
+
+
+def write_and_sync(d, n):
+    """The time the disk takes to write n bytes and sync them, as F2 does and xxd does not: the
+    floor under any F2 of that size on this disk."""
+    path = os.path.join(d, "floor.bin")
+    block = b"\0" * (1 << 20)
+    t = time.monotonic()
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        left = n
+        while left:
+            left -= os.write(fd, block[:min(left, len(block))])
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+    floor = time.monotonic() - t
+    os.remove(path)
+    return floor
 
 
 def main():
@@ -155,15 +175,19 @@ def main():
             r = rows[-1]
             print(f"  measured {label}: {r}", file=sys.stderr)
     base = rows[0]
-    print(f"{'file':>7} {'first screen':>16} {'peak RSS':>16} {'F7 worst':>18} {'F2':>14} {'xxd -c13 -u':>12} {'F2 vs xxd':>10}")
+    print(f"{'file':>7} {'first screen':>16} {'peak RSS':>16} {'F7 worst':>18} {'F2':>14} {'xxd -c13 -u':>12}"
+          f" {'F2 vs xxd':>10} {'write+sync':>11} {'xxd vs it':>10}")
     for r in rows:
         mbs = r["size"] / r["find_s"] / 1e6
         print(f"{r['label']:>7} {r['first_ms']:8.1f} ms {r['first_ms'] / base['first_ms']:5.2f} x"
               f" {r['rss_kb']:8d} kB {r['rss_kb'] / base['rss_kb']:4.2f} x"
               f" {r['find_s'] * 1000:9.1f} ms {mbs:6.0f} MB/s"
-              f" {r['save_s']:11.2f} s {r['xxd_s']:10.2f} s {r['xxd_s'] / r['save_s']:8.1f} x")
+              f" {r['save_s']:11.2f} s {r['xxd_s']:10.2f} s {r['xxd_s'] / r['save_s']:8.1f} x"
+              f" {r['floor_s']:9.2f} s {r['xxd_s'] / r['floor_s']:8.1f} x")
     print("goals: first screen <= 2 x and peak RSS <= 1.5 x the 78 kB file; F7 >= 1000 MB/s on a large file;"
           " F2 >= 5 x xxd")
+    print("write+sync: writing and syncing as many bytes as the dump has, the least any F2 can take here;"
+          " 'xxd vs it' is the most F2 vs xxd can be on this disk")
 
 
 if __name__ == "__main__":
