@@ -8,6 +8,7 @@
 #include "document/convert.h"
 #include "platform/files/file_names.h"
 #include "platform/terminal/message_line.h"
+#include "platform/terminal/progress.h"
 #include "platform/widgets/line_prompt.h"
 #include "view/navigate.h"
 
@@ -19,8 +20,9 @@ constexpr const char* Prompt = "Find (hex 4D 5A or \"text\"): ";
 constexpr const char* Bad_form = "Find: hex pairs like 4D 5A, or text in double quotes";
 constexpr const char* Not_found = "Not found: ";
 constexpr const char* Wrapped_tail = ", after the end wrapped to the start.";
-// Bytes read from the document at a time; memory stays the same whatever its size.
-constexpr size_t Chunk = 64 * 1024;
+// Memory stays the same whatever the document's size.
+constexpr size_t Chunk = Find_chunk;
+constexpr const char* Finding = "Finding";
 
 // The last pattern confirmed, offered again by the next F7.
 std::string Last_pattern;  // written by find_command
@@ -58,17 +60,30 @@ std::optional<std::string> parse_hex(std::string_view s) {
   return out;
 }
 
+// How far a search has come over the whole document, for its progress.
+struct Search_state {
+  Progress* progress = nullptr;
+  uint64_t done = 0, total = 0;
+  bool stopped = false;
+};
+
 // First start in [lo, hi] where needle matches, reading the document a chunk at a time.
-std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, uint64_t lo, uint64_t hi) {
+std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, uint64_t lo, uint64_t hi,
+                               Search_state& st) {
   const size_t m = needle.size();
   std::vector<uint8_t> buf(Chunk + m - 1);
   for (uint64_t pos = lo; pos <= hi;) {
+    if (st.progress && !st.progress->step(st.done, st.total)) {
+      st.stopped = true;
+      return std::nullopt;
+    }
     const uint64_t last = std::min<uint64_t>(hi, pos + Chunk - 1);
     const size_t got = doc_read(e, pos, buf.data(), static_cast<size_t>(last - pos) + m);
     if (got < m) return std::nullopt;
     // got never reaches past a match starting at last, so a hit is inside [pos, last].
     if (const void* p = memmem(buf.data(), got, needle.data(), m))
       return pos + static_cast<uint64_t>(static_cast<const uint8_t*>(p) - buf.data());
+    st.done += last + 1 - pos;
     pos = last + 1;
   }
   return std::nullopt;
@@ -98,15 +113,22 @@ std::optional<std::string> parse_find_pattern(const std::string& typed) {
   return parse_hex(s);
 }
 
-std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& needle, uint64_t cursor) {
+std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& needle, uint64_t cursor,
+                                   Progress* progress, bool* stopped) {
   const uint64_t size = doc_size(editor);
   const size_t m = needle.size();
+  if (stopped) *stopped = false;
   if (m == 0 || m > size) return std::nullopt;
   const uint64_t last_start = size - m;
+  Search_state st{progress, 0, last_start + 1, false};
+  std::optional<Find_hit> hit;
   if (cursor < last_start)
-    if (const auto at = search(editor, needle, cursor + 1, last_start)) return Find_hit{*at, false};
-  if (const auto at = search(editor, needle, 0, std::min(cursor, last_start))) return Find_hit{*at, true};
-  return std::nullopt;
+    if (const auto at = search(editor, needle, cursor + 1, last_start, st)) hit = Find_hit{*at, false};
+  if (!hit && !st.stopped)
+    if (const auto at = search(editor, needle, 0, std::min(cursor, last_start), st))
+      hit = Find_hit{*at, true};
+  if (stopped) *stopped = st.stopped;
+  return hit;
 }
 
 void find_command(Editor_rec* editor, Window* win) {
@@ -122,8 +144,15 @@ void find_command(Editor_rec* editor, Window* win) {
     msg_line(Bad_form);
     return;
   }
+  doc_need(editor, UINT64_MAX);  // the search runs to the end of the input
   const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + editor->col / 3;
-  const auto hit = find_bytes(editor, *needle, cursor);
+  Progress progress(Finding);
+  bool stopped = false;
+  const auto hit = find_bytes(editor, *needle, cursor, &progress, &stopped);
+  if (stopped) {
+    msg_line(Fkey_line);
+    return;
+  }
   if (!hit) {
     msg_line(Not_found + display_name(std::string(trim_blanks(typed))));
     return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/editor.h"
+#include "platform/terminal/progress.h"
 #include "platform/terminal/window.h"
 
 namespace bt {
@@ -15,6 +16,9 @@ namespace bt {
 // of neither form, an odd number of digits, a missing closing quote or an empty pattern.
 std::optional<std::string> parse_find_pattern(const std::string& typed);
 
+// The search reads the document this many bytes at a time.
+constexpr size_t Find_chunk = 256 * 1024;
+
 struct Find_hit {
   uint64_t offset = 0;
   bool wrapped = false;  // found only after coming round the end
@@ -22,7 +26,10 @@ struct Find_hit {
 // Where needle begins next after the byte at cursor: from the byte after it to the end of the
 // document's own bytes, then from the first byte up to and including the cursor's byte. A match
 // never runs past the last byte into the start. Nothing when there is none.
-std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& needle, uint64_t cursor);
+// With progress, the search says how far it has come and ESC stops it (stopped is then true and
+// nothing is found).
+std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& needle, uint64_t cursor,
+                                   Progress* progress = nullptr, bool* stopped = nullptr);
 
 // The command: asks for a pattern (the last one offered again), searches from the cursor's byte
 // and moves the cursor to the match, saying where it is, or says why nothing moved.

@@ -53,6 +53,11 @@ std::optional<uint64_t> parse_offset(const std::string& typed) {
   return v;
 }
 
+std::string past_end_message(const std::string& typed, uint64_t size) {
+  return "Offset " + display_name(std::string(trim_blanks(typed))) + " is past the end (" +
+         std::to_string(size) + " bytes).";
+}
+
 void go_to_command(Editor_rec* editor, Window* win) {
   if (!doc_loaded(editor)) return;
   std::string typed = Last_offset;
@@ -66,10 +71,10 @@ void go_to_command(Editor_rec* editor, Window* win) {
     msg_line(Not_a_number);
     return;
   }
+  doc_need(editor, *offset == UINT64_MAX ? *offset : *offset + 1);
   const uint64_t size = doc_size(editor);
   if (*offset >= size) {
-    msg_line("Offset " + display_name(std::string(trim_blanks(typed))) + " is past the end (" +
-             std::to_string(size) + " bytes).");
+    msg_line(past_end_message(typed, size));
     return;
   }
   goto_byte(editor, win, *offset);

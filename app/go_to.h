@@ -14,6 +14,9 @@ namespace bt {
 // for 64 bits gives the largest value, which lies past the end of any document.
 std::optional<uint64_t> parse_offset(const std::string& typed);
 
+// F5's answer to an offset at or past the end of a document of size bytes.
+std::string past_end_message(const std::string& typed, uint64_t size);
+
 // The command: asks for an offset (the last one offered again) and moves the cursor to that byte
 // of the file's own bytes, or says why nothing moved.
 void go_to_command(Editor_rec* editor, Window* win);

@@ -31,13 +31,45 @@ std::string with_name(const std::string& before, const std::string& name, const 
 
 bool Reported = false;
 
+constexpr const char* Changed_size = " changed size: now ";
+constexpr const char* Changed_tail = " bytes; F1 to read it again";
+constexpr const char* Kept_only = ": only the first 1 GiB is kept";
+// What report_whole_changes said last, so that it says each thing once. Written by it only.
+const Block_file* Told_file = nullptr;
+uint64_t Told_size = UINT64_MAX;
+bool Told_limit = false;
+
 // The viewer's title: the window points into it, so it lives as long as the window. Written by
 // set_title only.
 std::string Title;
 
 }  // namespace
 
-void open_reset() { Title.clear(); }
+void open_reset() {
+  Title.clear();
+  Told_file = nullptr;
+  Told_size = UINT64_MAX;
+  Told_limit = false;
+}
+
+void report_whole_changes(const Editor_rec* editor) {
+  Block_file* w = editor->text.whole.get();
+  if (w == nullptr) return;
+  if (w != Told_file) {
+    Told_file = w;
+    Told_size = w->size();
+    Told_limit = false;
+  }
+  if (w->hit_limit() && !Told_limit) {
+    Told_limit = true;
+    msg_line(with_name("", w->name(), Kept_only));
+  }
+  uint64_t now = 0;
+  if (w->changed_size(now) && now != Told_size) {
+    Told_size = now;
+    msg_line(with_name("", w->name(), Changed_size + std::to_string(now) + Changed_tail));
+  }
+}
 
 int16_t load_file(Editor_rec* editor, const std::string& path) {
   editor->name = path;

@@ -22,6 +22,10 @@ void set_title(Window* win, const std::string& name);
 // F1: 0 when the document could not be re-created, 1 otherwise (file chosen or dialog
 // cancelled).
 int16_t open_file(Window* win);
+// For a document of a whole file: says on the message line, once each, that the file changed
+// size while shown, or that only the first part of input that cannot seek is kept.
+void report_whole_changes(const Editor_rec* editor);
+
 // Forgets the viewer's title text, as at start-up.
 void open_reset();
 

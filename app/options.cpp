@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/go_to.h"
+
 namespace bt {
 
 namespace {
@@ -14,8 +16,16 @@ namespace {
 constexpr const char* Usage =
     "Usage: bytaram [OPTION]... [FILE]\n"
     "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
+    "FILE '-' is standard input (a pipe or a redirected file); the keys then come\n"
+    "from the terminal. Without --whole the dump holds at most 5,999 lines\n"
+    "(77,987 bytes) and ends at a byte 26 (Ctrl-Z) that begins a line.\n"
     "\n"
     "Options:\n"
+    "  -w, --whole       show every byte of a file of any size: no line limit, no\n"
+    "                    end at a byte 26, the file read where it is shown, in\n"
+    "                    constant memory; input that cannot seek is kept in a\n"
+    "                    temporary file up to 1 GiB\n"
+    "  -g, --goto=OFFSET start with the cursor on byte OFFSET (decimal, or 0x hex)\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "      --color=WHEN  colour the screen: 'auto' (the default: when the terminal\n"
@@ -49,7 +59,8 @@ constexpr const char* Usage =
     "the command can be repeated; A ends the program.\n"
     "\n"
     "NO_COLOR, when set and not empty, turns colour off as --color=never does.\n"
-    "Exit status: 0; 1 if the terminal cannot show the screen; 2 for a bad option.\n"
+    "Exit status: 0; 1 if the terminal cannot show the screen; 2 for a bad option,\n"
+    "an offset past the end of FILE, or '-' when standard input is the terminal.\n"
     "\n"
     "The whole manual: man bytaram\n";
 
@@ -57,16 +68,18 @@ constexpr const char* Try_help = "Try 'bytaram --help' for more information.\n";
 constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', 'auto'\n";
 
 // The long options' codes lie above every character, so that an error names which form was used.
-enum Long_code : int { Opt_help = 256, Opt_version, Opt_color };
+enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_goto };
 constexpr option Long_options[] = {
     {"help", no_argument, nullptr, Opt_help},
     {"version", no_argument, nullptr, Opt_version},
     {"color", required_argument, nullptr, Opt_color},
+    {"whole", no_argument, nullptr, Opt_whole},
+    {"goto", required_argument, nullptr, Opt_goto},
     {nullptr, 0, nullptr, 0},
 };
 // '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option
 // after a file is still an option; ':': a missing argument is told apart from an unknown option.
-constexpr const char* Short_options = "-:hV";
+constexpr const char* Short_options = "-:hVwg:";
 
 std::string long_name(int code) {
   for (const option& o : Long_options)
@@ -123,9 +136,29 @@ Options parse_options(int argc, char** argv, const char* no_color) {
         }
         colour_given = true;  // an explicit choice wins over NO_COLOR
         break;
+      case 'w':
+      case Opt_whole: o.whole = true; break;
+      case 'g':
+      case Opt_goto: {
+        const std::string typed = optarg;
+        const auto at = parse_offset(typed);
+        if (!at) {
+          o.action = Options::Action::bad;
+          o.error = "bytaram: invalid offset '" + typed + "'\n";
+          break;
+        }
+        o.has_goto = true;
+        o.goto_offset = *at;
+        const size_t b = typed.find_first_not_of(' ');
+        o.goto_text = b == std::string::npos ? "" : typed.substr(b, typed.find_last_not_of(' ') - b + 1);
+        break;
+      }
       case ':':
         o.action = Options::Action::bad;
-        o.error = bad("option '" + long_name(optopt) + "' requires an argument");
+        if (optopt >= Opt_help)
+          o.error = bad("option '" + long_name(optopt) + "' requires an argument");
+        else
+          o.error = bad(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
         break;
       default:  // '?'
         o.action = Options::Action::bad;

@@ -1,6 +1,7 @@
 // The command line: options in the GNU style, the file argument, and the colour choice that the
 // options and the environment make together.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/terminal/colour_choice.h"
@@ -13,7 +14,11 @@ struct Options {
   bool has_file = false;  // exactly one file argument: it is the file to show
   std::string file;
   Colour_choice colour = Colour_choice::automatic;
-  std::string error;  // for Action::bad: the lines for standard error, each ending in a newline
+  bool whole = false;     // -w: the document is the whole file
+  bool has_goto = false;  // -g: the cursor starts on byte goto_offset
+  uint64_t goto_offset = 0;
+  std::string goto_text;  // the offset as typed, blanks around it dropped
+  std::string error;      // for Action::bad: the lines for standard error, each ending in a newline
 };
 
 // Reads argv. An option is an argument of two or more characters that begins with '-' and

@@ -8,22 +8,24 @@
 #include "app/critical.h"
 #include "app/find.h"
 #include "app/go_to.h"
+#include "app/open.h"
 #include "app/options.h"
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "app/open.h"
 #include "output/export.h"
 #include "output/print.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/event.h"
+#include "platform/files/block_file.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/printing/spooler.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/event.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
-#include "platform/printing/spooler.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
@@ -44,6 +46,9 @@ constexpr const char* Not_saved_msg =
     "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits.";
 constexpr int Clock_divisor = 13107;
 constexpr int Exit_bad_option = 2;
+constexpr const char* Stdin_is_terminal =
+    "bytaram: standard input is a terminal; pipe data into 'bytaram -' or name a file\n";
+constexpr const char* Stdin_file = "stdin";  // the name F2 saves standard input under
 
 // Ends the program from outside (SIGTERM, SIGHUP, SIGINT): the same take-down as ESC, then the
 // signal's default action, so that the parent sees how the program ended.
@@ -69,12 +74,31 @@ int zido9_main(int argc, char** argv) {
     case Options::Action::view: break;
   }
   set_colour_choice(opts.colour);
+  Whole = opts.whole;
+
+  const bool from_stdin = opts.has_file && opts.file == Stdin_name;
+  if (from_stdin && stdin_is_terminal()) {
+    std::fputs(Stdin_is_terminal, stderr);
+    return Exit_bad_option;
+  }
+  // An offset past the end of a file whose size is known now is refused before the screen.
+  uint64_t known = 0;
+  if (opts.has_goto && opts.has_file && known_size(opts.file, known) && opts.goto_offset >= known) {
+    std::fprintf(stderr, "bytaram: offset %s is past the end of %s (%llu bytes)\n", opts.goto_text.c_str(),
+                 from_stdin ? Stdin_title : opts.file.c_str(), static_cast<unsigned long long>(known));
+    return Exit_bad_option;
+  }
 
   // The name given on the command line, or the welcome title.
-  const std::string name = opts.has_file ? opts.file : Welcome;
-  // A file named on the command line is saved, printed and offered in the file dialog under its
-  // own name, as if it had been chosen in the dialog.
-  if (opts.has_file) {
+  const std::string name = from_stdin ? Stdin_title : opts.has_file ? opts.file : Welcome;
+  if (from_stdin) {
+    // The data comes on standard input, so the keys come from the terminal itself.
+    set_key_input(Key_input::controlling_terminal);
+    Fullname = Stdin_title;
+    Filename = Stdin_file;
+  } else if (opts.has_file) {
+    // A file named on the command line is saved, printed and offered in the file dialog under
+    // its own name, as if it had been chosen in the dialog.
     Fullname = opts.file;
     Filename = base_name(Fullname);
     // The first F1 starts in the file's own directory.
@@ -103,6 +127,16 @@ int zido9_main(int argc, char** argv) {
     set_title(&Editor_win, name);
     wn_set(&Editor_win);
     display_editor(&Editor, &Editor_win);
+    if (opts.has_goto) {
+      // Where the size is known only now (input that cannot seek, a document cut by the line
+      // limit or a byte 26) an offset past it is F5's answer, and the cursor stays on byte 0.
+      doc_need(&Editor, opts.goto_offset == UINT64_MAX ? opts.goto_offset : opts.goto_offset + 1);
+      if (opts.goto_offset < doc_size(&Editor))
+        goto_byte(&Editor, &Editor_win, opts.goto_offset);
+      else
+        msg_line(past_end_message(opts.goto_text, doc_size(&Editor)));
+    }
+    report_whole_changes(&Editor);
 
     bool quit = false;
     while (!quit) {
@@ -131,6 +165,7 @@ int zido9_main(int argc, char** argv) {
         case KEY_F10: show_version(); break;
         default: break;
       }
+      report_whole_changes(&Editor);
     }
     destroy_edit(&Editor);
   }

@@ -9,9 +9,36 @@
 namespace bt {
 
 int16_t Trunc = 0;
+bool Whole = false;
+size_t Whole_block_size = Block_file::Default_block_size;
+uint64_t Whole_keep_limit = Block_file::Default_keep_limit;
 
 namespace {
 constexpr int Ctrl_z = 26;
+// What a whole document of input that cannot seek reads at once before the first screen: more
+// than a screen's lines.
+constexpr uint64_t First_read = 4096;
+
+// The document of the whole file: nothing is read but what the first screen needs.
+int16_t read_whole(Editor_rec* editor) {
+  Line_store& store = editor->text;
+  auto file = std::make_shared<Block_file>(Whole_block_size, Whole_keep_limit);
+  const bool opened = editor->name == Stdin_name ? file->open_fd(0, Stdin_title) : file->open(editor->name);
+  if (!opened) {
+    Last_read.open_error = errno != 0 ? errno : EIO;
+    doc_make_empty(editor);
+    return 1;
+  }
+  store.whole = std::move(file);
+  editor->lines = 1;
+  doc_need(editor, First_read);
+  const uint64_t size = store.whole->size();
+  editor->bytes = static_cast<int64_t>(size);
+  editor->lines = size == 0 ? 1 : static_cast<int64_t>((size + Bytes_per_line - 1) / Bytes_per_line);
+  Last_read.stopped = store.whole->stopped();
+  Last_read.bytes_read = size;
+  return 1;
+}
 }  // namespace
 
 Read_outcome Last_read;
@@ -25,6 +52,9 @@ void itoh(int16_t value, char* out) {
 
 void convert_reset() {
   Trunc = 0;
+  Whole = false;
+  Whole_block_size = Block_file::Default_block_size;
+  Whole_keep_limit = Block_file::Default_keep_limit;
   Last_read = Read_outcome{};
 }
 
@@ -37,14 +67,17 @@ int16_t read_file(Editor_rec* editor, size_t read_size) {
   store.bytes.clear();
   store.cut = false;
   store.trimmed.clear();
+  store.whole.reset();
+  Last_read = Read_outcome{};
+  if (Whole && !editor->name.empty()) return read_whole(editor);
   // The room for the bytes is taken by create_edit; without it there is no document to fill.
   if (store.bytes.capacity() < static_cast<size_t>(Max_bytes)) return result;
 
   int stored = 0;
-  Last_read = Read_outcome{};
   Byte_reader in(read_size);
   const bool named = !editor->name.empty();
-  const bool opened = named && in.open(editor->name);
+  const bool opened =
+      named && (editor->name == Stdin_name ? in.open_fd(0, Stdin_title) : in.open(editor->name));
   if (named && !opened) Last_read.open_error = errno != 0 ? errno : EIO;
   if (opened) {
     int c = in.getc();
@@ -69,7 +102,7 @@ int16_t read_file(Editor_rec* editor, size_t read_size) {
     Last_read.bytes_read = in.bytes_read();
   }
   if (stored == 0) doc_make_empty(editor);
-  editor->lines = static_cast<int16_t>(stored == 0 ? 1 : stored);
+  editor->lines = stored == 0 ? 1 : stored;
   return result;
 }
 

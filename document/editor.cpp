@@ -18,7 +18,7 @@ namespace {
 
 // The lines the bytes make: 13 a line, the last one padded; the empty document has one line.
 int64_t store_lines(const Line_store& s) {
-  const auto n = static_cast<int64_t>(s.bytes.size());
+  const auto n = static_cast<int64_t>(s.whole ? s.whole->size() : s.bytes.size());
   return n == 0 ? 1 : (n + Bytes_per_line - 1) / Bytes_per_line;
 }
 
@@ -47,12 +47,14 @@ int16_t create_edit(Editor_rec* editor, const Window* win) {
 }
 
 void destroy_edit(Editor_rec* editor) {
+  editor->text.whole.reset();
   std::vector<uint8_t>().swap(editor->text.bytes);
   editor->text.trimmed.clear();
   editor->text.cut = false;
 }
 
 void doc_make_empty(Editor_rec* editor) {
+  editor->text.whole.reset();
   editor->text.bytes.clear();
   editor->text.cut = false;
   editor->text.trimmed.clear();
@@ -63,6 +65,18 @@ void doc_make_empty(Editor_rec* editor) {
 Line_text line_text(const Editor_rec* editor, int64_t i) {
   const Line_store& s = editor->text;
   const uint64_t first = static_cast<uint64_t>(i) * Bytes_per_line;
+  if (s.whole) {
+    if (i < 0) return Line_text{};
+    uint8_t b[Bytes_per_line];
+    // Bytes that are gone (the file shrank while shown) leave the line short or empty.
+    const size_t n = s.whole->read(first, b, Bytes_per_line);
+    if (n == 0) return Line_text{};
+    const bool more =
+        n == Bytes_per_line && (first + Bytes_per_line < s.whole->size() || !s.whole->complete());
+    Line_text t = make_hex_line(b, n, more);
+    if (s.trimmed.contains(i)) strip_str(t.chars.data());
+    return t;
+  }
   if (i < 0 || first >= s.bytes.size()) return Line_text{};
   const size_t n = std::min<size_t>(Bytes_per_line, s.bytes.size() - first);
   const bool more = first + Bytes_per_line < s.bytes.size() || s.cut;
@@ -80,9 +94,12 @@ void strip_str(char* text) {
 // the export and the printout keep its blanks.
 void trim_line(Editor_rec* editor, int64_t i) { editor->text.trimmed.insert(i); }
 
-uint64_t doc_size(const Editor_rec* editor) { return editor->text.bytes.size(); }
+uint64_t doc_size(const Editor_rec* editor) {
+  return editor->text.whole ? editor->text.whole->size() : editor->text.bytes.size();
+}
 
 size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) {
+  if (editor->text.whole) return editor->text.whole->read(off, out, n);
   const std::vector<uint8_t>& b = editor->text.bytes;
   if (off >= b.size()) return 0;
   const size_t k = static_cast<size_t>(std::min<uint64_t>(n, b.size() - off));
@@ -90,7 +107,9 @@ size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) 
   return k;
 }
 
-int doc_reopen(const Editor_rec* /*editor*/) { return -1; }  // the bytes are always in memory
+int doc_reopen(const Editor_rec* editor) {
+  return editor->text.whole ? editor->text.whole->reopen() : -1;  // else the bytes are in memory
+}
 
 void editor_reset() {
   destroy_edit(&Editor);
@@ -98,6 +117,14 @@ void editor_reset() {
   Path.clear();
   Filename.clear();
   Fullname.clear();
+}
+
+void doc_need(Editor_rec* editor, uint64_t end) {
+  Block_file* w = editor->text.whole.get();
+  if (w == nullptr || w->complete()) return;
+  w->need(end);
+  editor->lines = store_lines(editor->text);
+  editor->bytes = static_cast<int64_t>(w->size());
 }
 
 bool doc_loaded(const Editor_rec* editor) {

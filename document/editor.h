@@ -1,11 +1,13 @@
 // The hex document: the Editor record with its line store, and the globals of the file selector.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/hex_line.h"
 #include "document/trim_set.h"
+#include "platform/files/block_file.h"
 #include "platform/terminal/window.h"
 
 namespace bt {
@@ -24,25 +26,29 @@ struct Line_store {
   bool cut = false;
   // The lines whose trailing blanks the viewer has removed on a vertical move.
   Trim_set trimmed;
+  // A document of the whole file (--whole): its bytes are read from the file where they are
+  // needed, and bytes stays empty. Null for a document held in bytes.
+  std::shared_ptr<Block_file> whole;
 };
 
 // Editor_rec::redraw and the mode of display(): the text rows are drawn again. Any other value
 // leaves them as they stand.
 constexpr int16_t Redraw_rows = 8;
 
+// The line numbers and counts are 64-bit: a document of a whole file may have billions of lines.
 struct Editor_rec {
-  int16_t line = 0;
+  int64_t line = 0;
   int16_t col = 0;
-  int16_t top_line = 0;
+  int64_t top_line = 0;
   int16_t left_col = 0;
   int16_t min_row = 0;
   int16_t max_row = 0;
   int16_t min_col = 0;
   int16_t max_col = 0;
   int16_t redraw = 0;
-  int32_t bytes = 0;
+  int64_t bytes = 0;  // 13 a line; for a document of a whole file, the file's size
   int16_t width = 0;
-  int16_t lines = 0;
+  int64_t lines = 0;
   int16_t status_att = 0;
   int16_t tab_size = 0;
   Line_store text;
@@ -84,6 +90,10 @@ size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n);
 // reader that must not change when the document does; -1 when the document holds its bytes in
 // memory (the caller copies them then). The caller closes it.
 int doc_reopen(const Editor_rec* editor);
+// A document of a whole file that reads its input as far as it is needed: reads on until end
+// bytes are known (or the input ends), and makes lines and bytes count what is known now. Nothing
+// for any other document.
+void doc_need(Editor_rec* editor, uint64_t end);
 
 // True when the record holds a loaded document that the viewer, export and printout may read:
 // at least one line, and the line count the one its bytes give.

@@ -30,10 +30,8 @@ constexpr int Text_end = 53;  // the terminator of a line without its trailing b
 
 const char* hex_pair(uint8_t v) { return Tables.hex[v].data(); }
 
-Line_text make_hex_line(const uint8_t* bytes, size_t n, bool more) {
-  Line_text line;
-  if (n == 0) return line;
-  char* t = line.chars.data();
+size_t put_hex_line(const uint8_t* bytes, size_t n, bool more, char* t) {
+  if (n == 0) return 0;
   for (size_t k = 0; k < Bytes_per_line; ++k) {
     const uint8_t v = k < n ? bytes[k] : 0;
     // Four bytes at a time: the fourth is overwritten by the next entry or by the blanks.
@@ -41,7 +39,14 @@ Line_text make_hex_line(const uint8_t* bytes, size_t n, bool more) {
     t[Chars_at + k] = Tables.chr[v];
   }
   t[38] = t[39] = ' ';
-  if (more) t[Text_end] = t[Text_end + 1] = ' ';
+  if (!more) return Text_end;
+  t[Text_end] = t[Text_end + 1] = ' ';
+  return Text_end + 2;
+}
+
+Line_text make_hex_line(const uint8_t* bytes, size_t n, bool more) {
+  Line_text line;
+  put_hex_line(bytes, n, more, line.chars.data());
   return line;
 }
 

@@ -24,6 +24,9 @@ struct Line_text {
 // 00 and '.'), ending in two blanks when the conversion went on after it (more). n 0 gives the
 // empty line of an empty document.
 Line_text make_hex_line(const uint8_t* bytes, size_t n, bool more);
+// The same text written at out without a terminator, for the export's stream: its length (0 to
+// Line_cols). out has room for Line_cols + 1 bytes.
+size_t put_hex_line(const uint8_t* bytes, size_t n, bool more, char* out);
 
 // The two upper-case hex digits of v.
 const char* hex_pair(uint8_t v);

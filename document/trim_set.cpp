@@ -13,6 +13,13 @@ bool Trim_set::contains(int64_t line) const {
   return it != runs_.end() && it->first <= line;
 }
 
+int64_t Trim_set::first_from(int64_t line) const {
+  const auto it =
+      std::upper_bound(runs_.begin(), runs_.end(), line, [](int64_t l, const Run& r) { return l < r.end; });
+  if (it == runs_.end()) return INT64_MAX;
+  return it->first <= line ? line : it->first;
+}
+
 bool Trim_set::insert(int64_t line) {
   auto next =
       std::upper_bound(runs_.begin(), runs_.end(), line, [](int64_t l, const Run& r) { return l < r.first; });

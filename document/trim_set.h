@@ -10,6 +10,8 @@ namespace bt {
 class Trim_set {
  public:
   bool contains(int64_t line) const;
+  // The first line of the set at or after line; INT64_MAX when there is none.
+  int64_t first_from(int64_t line) const;
   // Adds the line; false when memory for it was short (the set is then unchanged).
   bool insert(int64_t line);
   void clear() { std::vector<Run>().swap(runs_); }

@@ -7,18 +7,19 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
+#include "platform/terminal/progress.h"
 
 namespace bt {
 
 namespace {
 
 constexpr char Ctrl_z = 26;
-// Lines are handed to the file services in pieces of about this size.
-constexpr size_t Piece = 64 * 1024;
 constexpr int Temp_tries = 100;
+constexpr const char* Saving = "Saving ";
 
 // Creates a new file under an unused name in the current directory. With mode 0666 the user's
 // umask gives it the permissions any new file of the user gets; a file that replaces another is
@@ -35,20 +36,57 @@ bool create_temp(File& f, std::string& name, mode_t mode) {
   return false;
 }
 
-bool write_lines(File& f, Editor_rec* editor, int lines) {
+// The lines are made a run of them at a time straight from the document's bytes; a line the
+// viewer trimmed is taken as line_text gives it.
+constexpr size_t Run_lines = 4096;
+// A long export hands what it wrote to the disk every this many bytes, so that the final sync
+// finds little left to wait for.
+constexpr uint64_t Writeback_bytes = 8 << 20;
+
+bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress) {
+  const Line_store& store = editor->text;
+  std::vector<uint8_t> bytes(Run_lines * Bytes_per_line);
   std::string piece;
-  piece.reserve(Piece + Line_size + 2);
-  for (int i = 0; i < lines; ++i) {
-    const Line_text t = line_text(editor, i);
-    piece.append(t.c_str(), t.size());
-    piece += "\r\n";
-    if (piece.size() >= Piece) {
-      if (!f.write_all(piece.data(), piece.size())) return false;
-      piece.clear();
+  piece.resize(Run_lines * (Line_cols + 2) + 1);
+  const uint64_t size = doc_size(editor);
+  int64_t trimmed = store.trimmed.first_from(0);
+  uint64_t written = 0, handed = 0;
+  for (int64_t first = 0; first < lines;) {
+    if (!progress.step(static_cast<uint64_t>(first) * Bytes_per_line, size)) return false;
+    const int64_t n = std::min<int64_t>(Run_lines, lines - first);
+    const uint64_t off = static_cast<uint64_t>(first) * Bytes_per_line;
+    const size_t got = doc_read(editor, off, bytes.data(), static_cast<size_t>(n) * Bytes_per_line);
+    char* out = piece.data();
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t line = first + i;
+      const size_t at = static_cast<size_t>(i) * Bytes_per_line;
+      const size_t k = got > at ? std::min<size_t>(Bytes_per_line, got - at) : 0;
+      // Bytes that are gone (the file shrank while shown) end the export where they end.
+      if (k == 0 && off + at < size) {
+        lines = line;
+        break;
+      }
+      if (line == trimmed) {
+        const Line_text t = line_text(editor, line);
+        std::memcpy(out, t.c_str(), t.size());
+        out += t.size();
+        trimmed = store.trimmed.first_from(line + 1);
+      } else {
+        const bool more = k == Bytes_per_line && (off + at + Bytes_per_line < size || store.cut);
+        out += put_hex_line(bytes.data() + at, k, more, out);
+      }
+      *out++ = '\r';
+      *out++ = '\n';
     }
+    if (!f.write_all(piece.data(), static_cast<size_t>(out - piece.data()))) return false;
+    written += static_cast<uint64_t>(out - piece.data());
+    if (written - handed >= Writeback_bytes) {
+      f.start_writeback(handed, written - handed);
+      handed = written;
+    }
+    first += std::min<int64_t>(n, lines - first);
   }
-  piece += Ctrl_z;
-  return f.write_all(piece.data(), piece.size());
+  return f.write_all(&Ctrl_z, 1);
 }
 
 }  // namespace
@@ -56,10 +94,12 @@ bool write_lines(File& f, Editor_rec* editor, int lines) {
 std::string hex_name(const std::string& filename) { return filename.substr(0, filename.find('.')) + Hex_ext; }
 
 int16_t write_file(Editor_rec* editor, std::string& message) {
-  const int lines = editor->lines;
   const std::string out = hex_name(Filename);
   message = display_name(Filename) + Saved_as + display_name(out) + Saved_tail;
   if (!doc_loaded(editor)) return 0;
+  doc_need(editor, UINT64_MAX);  // input read as far as needed is read to its end
+  const int64_t lines = editor->lines;
+  Progress progress(Saving + display_name(out));
   // A read-only file of that name is not replaced, as it could not be written in place.
   if (fs_write_refused(out)) return 0;
 
@@ -75,7 +115,8 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
     if (!create_temp(f, temp, mode)) return 0;
     fs_unfinished(temp, true);
     // After a failed write the file is closed without a check: its error was reported already.
-    ok = (!replacing || f.chmod(old_mode & 0777)) && write_lines(f, editor, lines) && f.sync() && f.close();
+    ok = (!replacing || f.chmod(old_mode & 0777)) && write_lines(f, editor, lines, progress) && f.sync() &&
+         f.close();
   }
   if (ok) ok = fs_rename(temp, out);
   if (!ok) fs_remove(temp);

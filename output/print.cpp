@@ -159,6 +159,7 @@ void print_hex(Editor_rec* editor, Print_rec* p) {
 }
 
 void print_command() {
+  doc_need(&Editor, UINT64_MAX);  // input read as far as needed is read to its end
   const int64_t pages = printout_pages(Editor.lines);
   if (pages > Pages_unasked && !print_all_pages(pages)) {
     msg_line(Fkey_line);

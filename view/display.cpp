@@ -3,6 +3,7 @@
 #include "view/display.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "document/convert.h"
@@ -17,12 +18,40 @@ namespace {
 constexpr const char* Status_fmt = "%5d lines   Line:%-5d Col:%-5d char:%-5d%7d bytes";
 constexpr const char* Status_cut_fmt = "%5s lines   Line:%-5d Col:%-5d char:%-5d%7s bytes";
 constexpr const char* Unknown_count = "?  ";
+// Counts beyond these do not fit the row above; a whole file's row then takes this form.
+constexpr int64_t Row_max_lines = 99999;
+constexpr int64_t Row_max_bytes = 9999999;
+constexpr const char* Status_wide_fmt = "%6s lines Line:%-11lld Col:%-2d char:%-2d %6s bytes";
+constexpr int Status_cols = 58;
 
 int tab_width(int v, int tab_size) {
   const int t = tab_size > 0 ? tab_size : 1;
   return t - v % t;
 }
 }  // namespace
+
+std::string short_count(uint64_t n) {
+  if (n <= 999999) return std::to_string(n);
+  static constexpr char Units[] = "kMGTPE";
+  uint64_t unit = 1000;
+  int u = 0;
+  while (n / unit >= 1000 && Units[u + 1] != '\0') {
+    unit *= 1000;
+    ++u;
+  }
+  // Three significant digits, cut rather than rounded: a count is never shown larger than it is.
+  const uint64_t whole = n / unit;
+  char s[32];
+  if (whole >= 100)
+    std::snprintf(s, sizeof s, "%llu%c", static_cast<unsigned long long>(whole), Units[u]);
+  else if (whole >= 10)
+    std::snprintf(s, sizeof s, "%llu.%llu%c", static_cast<unsigned long long>(whole),
+                  static_cast<unsigned long long>(n % unit / (unit / 10)), Units[u]);
+  else
+    std::snprintf(s, sizeof s, "%llu.%02llu%c", static_cast<unsigned long long>(whole),
+                  static_cast<unsigned long long>(n % unit / (unit / 100)), Units[u]);
+  return s;
+}
 
 void make_edit_st(const char* text, char* out, int16_t tab_size) {
   int v = 0;
@@ -83,11 +112,19 @@ void display_editor(Editor_rec* editor, Window* win) {
   win->csr_x = win->csr_y = 0;
   const int x = editor_xpos(editor);
   const int c = x - editor->left_col;
-  if (Trunc == 0)
-    wn_printf(win, Status_fmt, editor->lines, editor->line + 1, x + 1, byte_at_col(x) + 1,
-              static_cast<int>(editor->bytes));
-  else
-    wn_printf(win, Status_cut_fmt, Unknown_count, editor->line + 1, x + 1, byte_at_col(x) + 1, Unknown_count);
+  if (Trunc == 0 && editor->lines <= Row_max_lines && editor->bytes <= Row_max_bytes) {
+    wn_printf(win, Status_fmt, static_cast<int>(editor->lines), static_cast<int>(editor->line + 1), x + 1,
+              byte_at_col(x) + 1, static_cast<int>(editor->bytes));
+  } else if (Trunc == 0) {
+    char row[128];
+    std::snprintf(row, sizeof row, Status_wide_fmt, short_count(static_cast<uint64_t>(editor->lines)).c_str(),
+                  static_cast<long long>(editor->line + 1), x + 1, byte_at_col(x) + 1,
+                  short_count(static_cast<uint64_t>(editor->bytes)).c_str());
+    wn_printf(win, "%-*s", Status_cols, row);
+  } else {
+    wn_printf(win, Status_cut_fmt, Unknown_count, static_cast<int>(editor->line + 1), x + 1,
+              byte_at_col(x) + 1, Unknown_count);
+  }
   wn_cleol(win);
   win->att = pushed ? static_cast<uint8_t>(Stack[static_cast<size_t>(--Stack_ptr)] & 0xFF) : own_att;
 

@@ -64,8 +64,8 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
       break;
     case KEY_PGUP:
       if (editor->top_line - rows > 0) {
-        editor->top_line = static_cast<int16_t>(editor->top_line - rows);
-        editor->line = static_cast<int16_t>(editor->line - rows);
+        editor->top_line -= rows;
+        editor->line -= rows;
       } else {
         editor->line = editor->top_line = 0;
       }
@@ -84,11 +84,11 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
 int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
   const int16_t rows = rows_of(editor);
   const int16_t vcol = begin_vertical(editor, win);
-  const int n = editor->lines;
+  const int64_t n = editor->lines;
   int16_t result = 0;
   auto to_end = [&] {
-    editor->top_line = static_cast<int16_t>(n >= rows ? n - rows : 0);
-    editor->line = static_cast<int16_t>(n - 1);
+    editor->top_line = n >= rows ? n - rows : 0;
+    editor->line = n - 1;
     result = Redraw_rows;
   };
   switch (key) {
@@ -103,8 +103,8 @@ int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
       break;
     case KEY_PGDN:
       if (editor->top_line + 2 * rows < n) {
-        editor->top_line = static_cast<int16_t>(editor->top_line + rows);
-        editor->line = static_cast<int16_t>(editor->line + rows);
+        editor->top_line += rows;
+        editor->line += rows;
         result = Redraw_rows;
       } else {
         to_end();
@@ -143,6 +143,11 @@ void editor_event(Editor_rec* editor, Window* win) {
   if (!doc_loaded(editor)) return;  // no document after a failed re-creation: nothing to move or draw
   if (Event.type == 0) {
     const int16_t rows = rows_of(editor);
+    // Input read only as far as it is needed: enough lines for the move, all for the last line.
+    if (Event.key == KEY_CTRL_PGDN)
+      doc_need(editor, UINT64_MAX);
+    else if (Event.key == KEY_DOWN_PC || Event.key == KEY_PGDN)
+      doc_need(editor, static_cast<uint64_t>(editor->top_line + 2 * rows + 1) * Bytes_per_line + 1);
     switch (Event.key) {
       case KEY_HOME_PC: editor->col = 0; break;
       case KEY_UP_PC:
@@ -154,9 +159,7 @@ void editor_event(Editor_rec* editor, Window* win) {
       case KEY_DOWN_PC:
       case KEY_PGDN:
       case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, Event.key); break;
-      case KEY_CTRL_END:
-        editor->line = static_cast<int16_t>(std::min<int>(editor->top_line + rows, editor->lines) - 1);
-        break;
+      case KEY_CTRL_END: editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1; break;
       case KEY_CTRL_HOME:
         editor->line = editor->top_line;
         editor->col = 0;
@@ -170,12 +173,11 @@ void editor_event(Editor_rec* editor, Window* win) {
 
 void goto_byte(Editor_rec* editor, Window* win, uint64_t offset) {
   if (!doc_loaded(editor) || offset / Bytes_per_line >= static_cast<uint64_t>(editor->lines)) return;
-  const auto target = static_cast<int16_t>(offset / Bytes_per_line);
+  const auto target = static_cast<int64_t>(offset / Bytes_per_line);
   const int16_t rows = rows_of(editor);
   if (target != editor->line) trim_line(editor, editor->line);
   if (target < editor->top_line || target >= editor->top_line + rows) {
-    editor->top_line =
-        std::max<int16_t>(0, std::min<int16_t>(target, static_cast<int16_t>(editor->lines - rows)));
+    editor->top_line = std::max<int64_t>(0, std::min<int64_t>(target, editor->lines - rows));
     editor->redraw = 8;
   }
   editor->line = target;

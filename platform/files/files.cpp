@@ -2,6 +2,7 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +95,13 @@ bool File::open(const std::string& path, int flags, mode_t mode, Fkind kind) {
   return true;
 }
 
+void File::adopt(int fd, const std::string& path, Fkind kind) {
+  if (fd_ >= 0) close();
+  fd_ = fd;
+  path_ = path;
+  kind_ = kind;
+}
+
 ssize_t File::read(void* buf, size_t n) {
   ssize_t r;
   do {
@@ -135,6 +143,11 @@ bool File::sync() {
   return true;
 }
 
+void File::start_writeback(uint64_t off, uint64_t len) {
+  if (fd_ >= 0)
+    ::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::chmod(mode_t mode) {
   if (::fchmod(fd_, mode) != 0) return fail(errno, Fop::write, kind_);
   return true;
@@ -158,8 +171,28 @@ bool Byte_reader::open(const std::string& path) {
     done_ = true;
     return false;
   }
+  return check_opened();
+}
+
+bool Byte_reader::open_fd(int fd, const std::string& name) {
+  pos_ = len_ = 0;
+  done_ = stopped_ = false;
+  count_ = 0;
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    done_ = true;
+    return false;
+  }
+  fcntl(own, F_SETFL, fcntl(own, F_GETFL) | O_NONBLOCK);
+  f_.adopt(own, name);
+  return check_opened();
+}
+
+bool Byte_reader::check_opened() {
   struct stat st {};
-  const int refused = isatty(f_.fd()) ? ENOTTY : (fstat(f_.fd(), &st) == 0 && S_ISDIR(st.st_mode)) ? EISDIR : 0;
+  const int refused = isatty(f_.fd())                                     ? ENOTTY
+                      : (fstat(f_.fd(), &st) == 0 && S_ISDIR(st.st_mode)) ? EISDIR
+                                                                          : 0;
   if (refused) {
     f_.close();
     done_ = true;

@@ -72,8 +72,13 @@ class File {
   // Forces what was written out to the device (fsync), so that an error the file system would
   // only find later is seen now; false on failure (classified).
   bool sync();
+  // Starts writing the bytes from off for len out to the device without waiting, so that a long
+  // write and the final sync overlap; nothing is reported (sync reports what fails).
+  void start_writeback(uint64_t off, uint64_t len);
   // Sets the file's permission bits (fchmod); false on failure (classified).
   bool chmod(mode_t mode);
+  // Takes over an open descriptor, which this File then closes.
+  void adopt(int fd, const std::string& path, Fkind kind = Fkind::file);
   // Closes and reports a failure of the close (classified as a write).
   bool close();
   bool is_open() const { return fd_ >= 0; }
@@ -92,10 +97,13 @@ class Byte_reader {
  public:
   static constexpr size_t Default_buffer_size = 16384;
   // buffer_size bytes are read at a time (at least 1).
-  explicit Byte_reader(size_t buffer_size = Default_buffer_size) : buffer_size_(buffer_size ? buffer_size : 1) {}
+  explicit Byte_reader(size_t buffer_size = Default_buffer_size)
+      : buffer_size_(buffer_size ? buffer_size : 1) {}
   // Opens for reading without blocking, also on a FIFO that has no writer. A terminal (the
   // user's keys are no file) is refused with ENOTTY, a directory with EISDIR; errno says why.
   bool open(const std::string& path);
+  // The same for a descriptor already open (standard input), which is duplicated.
+  bool open_fd(int fd, const std::string& name);
   // The next byte (0 to 255), or -1 at the end and after a failure, and every time after that.
   // The conversion calls it for every byte, so the buffered case stays inline. When the file has
   // nothing to read yet, it waits as wait_to_read does; ESC there ends the file.
@@ -108,6 +116,7 @@ class Byte_reader {
 
  private:
   int refill();
+  bool check_opened();
   size_t buffer_size_;
   File f_;
   std::vector<uint8_t> buf_;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/terminal/event.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/signals.h"
 
 namespace bt {
@@ -18,8 +19,17 @@ constexpr int Sequence_ms = 30;
 
 class Standard_console : public Console_io {
  public:
-  int key_fd() override { return ::isatty(STDIN_FILENO) ? STDIN_FILENO : -1; }
+  int key_fd() override {
+    if (key_input() == Key_input::standard_input) return ::isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+    // Standard input carries the data shown: the keys come from the terminal itself, opened at
+    // the first use and kept to the end.
+    if (tty_fd_ < 0) tty_fd_ = open_key_fd();
+    return tty_fd_ >= 0 && ::isatty(tty_fd_) ? tty_fd_ : -1;
+  }
   int text_fd() override { return STDERR_FILENO; }
+
+ private:
+  int tty_fd_ = -1;
 };
 Standard_console Standard;
 Console_io* In_use = &Standard;  // written by install_console_io

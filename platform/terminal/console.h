@@ -11,8 +11,9 @@ void console_write(const std::string& text);
 // The character code, 0 for a key that sends a sequence (a function key), -1 when there is no
 // terminal to read from (standard input is no terminal, or it ended).
 int console_key();
-// The seam: where the console reads keys and writes text. The program's own reads the terminal on
-// standard input (none when standard input is no terminal) and writes to standard error.
+// The seam: where the console reads keys and writes text. The program's own reads the keys where
+// the screen read them (standard input, none when it is no terminal; the controlling terminal
+// when standard input carries the data) and writes to standard error.
 class Console_io {
  public:
   virtual ~Console_io() = default;

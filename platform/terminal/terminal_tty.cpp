@@ -19,6 +19,7 @@
 
 #include "platform/terminal/console.h"
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/keydecode.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/signals.h"
@@ -85,6 +86,8 @@ class Tty_terminal : public Terminal {
 
  private:
   static bool refuse(const std::string& why);
+  // refuse(why), with the key descriptor given back.
+  bool give_up_keys(const std::string& why);
   void follow_size();
   void draw(const Screen_mem& scr);
   bool send(const std::string& bytes) { return out_.write_all(bytes); }
@@ -98,7 +101,7 @@ class Tty_terminal : public Terminal {
   }
 
   bool open_ = false;
-  int in_fd_ = STDIN_FILENO;
+  int in_fd_ = -1;  // the key descriptor while the terminal is taken
   termios saved_{};
   Term_caps caps_;
   std::optional<Renderer> r_;
@@ -118,23 +121,34 @@ bool Tty_terminal::refuse(const std::string& why) {
   return false;
 }
 
+bool Tty_terminal::give_up_keys(const std::string& why) {
+  if (in_fd_ >= 0) close_key_fd(in_fd_);
+  in_fd_ = -1;
+  return refuse(why);
+}
+
 bool Tty_terminal::open() {
   if (open_) return true;
   if (!isatty(STDOUT_FILENO)) return refuse("standard output is not a terminal");
-  if (!isatty(in_fd_)) return refuse("standard input is not a terminal");
+  // The keys come from standard input, or from the controlling terminal when standard input
+  // carries the data; the modes are set on that descriptor only.
+  in_fd_ = open_key_fd();
+  if (in_fd_ < 0 || !isatty(in_fd_)) return give_up_keys("standard input is not a terminal");
   const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0') return refuse("TERM is not set; set it to your terminal's type");
+  if (type == nullptr || *type == '\0')
+    return give_up_keys("TERM is not set; set it to your terminal's type");
   std::vector<const char*> key_names;
   for (const Key_cap& k : Key_caps) key_names.push_back(k.name);
   switch (load_caps(type, key_names, caps_)) {
     case Caps_error::unknown:
-      return refuse("unknown terminal type '" + shown_name(type) + "'; set TERM to your terminal's type");
+      return give_up_keys("unknown terminal type '" + shown_name(type) +
+                          "'; set TERM to your terminal's type");
     case Caps_error::no_cup:
-      return refuse("the terminal '" + shown_name(type) +
-                    "' cannot address the cursor; set TERM to your terminal's type");
+      return give_up_keys("the terminal '" + shown_name(type) +
+                          "' cannot address the cursor; set TERM to your terminal's type");
     case Caps_error::none: break;
   }
-  if (tcgetattr(in_fd_, &saved_) != 0) return refuse("standard input is not a terminal");
+  if (tcgetattr(in_fd_, &saved_) != 0) return give_up_keys("standard input is not a terminal");
   const bool utf8 = locale_is_utf8();
 
   out_.open_for(STDOUT_FILENO);
@@ -195,6 +209,8 @@ void Tty_terminal::close() {
   tcsetattr(in_fd_, TCSANOW, &saved_);
   clear_terminal_restore();
   out_.close();
+  close_key_fd(in_fd_);
+  in_fd_ = -1;
 }
 
 void Tty_terminal::follow_size() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/find.h"
+#include "document/convert.h"
 #include "document/editor.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/message_line.h"
@@ -199,12 +200,15 @@ TEST_F(Commands, CutDocumentIsSearchedOnlyAsFarAsItHolds) {
   }
 }
 
-TEST_F(Commands, MatchesAroundSixtyFourKilobytesAreFound) {
-  // The search reads the document in pieces of 64 KiB; a match may begin at a piece's last
-  // byte or run across into the next.
+TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
+  // The search reads the document in pieces; a match may begin at a piece's last byte or run
+  // across into the next. Only a document of a whole file is that long; its small cache blocks
+  // make every read cross blocks as well.
   make_windows();
-  for (const uint64_t at : {65533u, 65536u, 65537u, 65538u}) {
-    std::string data(70000, '\x01');
+  Whole = true;
+  Whole_block_size = 7;
+  for (const uint64_t at : {Find_chunk - 3, Find_chunk, Find_chunk + 1, Find_chunk + 2}) {
+    std::string data(Find_chunk + 4000, '\x01');
     data.replace(at, 4, "\xCA\xFE\xBA\xBE");
     destroy_edit(&Editor);
     load_and_show(dir_.file("big.bin", data));

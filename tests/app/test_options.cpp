@@ -80,3 +80,43 @@ TEST(Options, ParsingStopsAtTheFirstHelpVersionOrError) {
 
 }  // namespace
 }  // namespace bt::test
+
+namespace bt::test {
+namespace {
+
+TEST(Options, WholeAndAStartingOffset) {
+  struct Case {
+    std::vector<std::string> args;
+    Options::Action action;
+    bool whole;
+    bool has_goto;
+    uint64_t offset;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-w", "a"}, Options::Action::view, true, false, 0, ""},
+      {{"a", "--whole"}, Options::Action::view, true, false, 0, ""},
+      {{"-g", "4096", "a"}, Options::Action::view, false, true, 4096, ""},
+      {{"--goto=0x1A", "-w", "a"}, Options::Action::view, true, true, 26, ""},
+      {{"-wg0", "-"}, Options::Action::view, true, true, 0, ""},
+      {{"--goto", "12x", "a"}, Options::Action::bad, false, false, 0, "bytaram: invalid offset '12x'\n"},
+      {{"-g", "", "a"}, Options::Action::bad, false, false, 0, "bytaram: invalid offset ''\n"},
+      {{"a", "-g"}, Options::Action::bad, false, false, 0,
+       "bytaram: option requires an argument -- 'g'\nTry 'bytaram --help' for more information.\n"},
+      {{"a", "--goto"}, Options::Action::bad, false, false, 0,
+       "bytaram: option '--goto' requires an argument\nTry 'bytaram --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Options o = parse(c.args);
+    EXPECT_EQ(o.action, c.action);
+    EXPECT_EQ(o.error, c.error);
+    if (c.action != Options::Action::view) continue;
+    EXPECT_EQ(o.whole, c.whole);
+    EXPECT_EQ(o.has_goto, c.has_goto);
+    EXPECT_EQ(o.goto_offset, c.offset);
+  }
+}
+
+}  // namespace
+}  // namespace bt::test

@@ -5,6 +5,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -78,23 +79,27 @@ class LateShutdown(unittest.TestCase):
     def test_prompt_after_the_screen_is_gone_goes_to_standard_error(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:
             self.skipTest("needs root and unshare(1) to mount a read-only file system of its own")
-        script = ('d=$(mktemp -d) && mount -t tmpfs none "$d" && echo x > "$d/p.buf" && '
-                  'mount -o remount,ro "$d" && cd "$d" && exec "$0"')
-        with TmuxTerm(binary="unshare",
-                      args=["-m", "--propagation", "private", "sh", "-c", script, binary_path()]) as t:
-            t.wait_for(lambda s: FKEY_LINE in s.text(24))
-            t.send("Escape")
-            prompt = "bytaram: write protect   T)ry again.   A)bort program. "
-            s = t.wait_for(lambda s: any(line.startswith(prompt) for line in s.lines()))
-            self.assertFalse(t.alternate_screen())
-            self.assertFalse(t.exited())  # waiting for the answer
-            t.send_text("t")
-            self.assertEqual(t.wait_exit(timeout=5), 0)
-            s = t.assert_given_back(self)
-            self.assertNotIn(prompt + "t", "\n".join(s.lines()))  # read without echo
-            t.send_text("echo back-$((6*7))")
-            t.send("Enter")
-            t.wait_for(lambda s: any(line.startswith("back-42") for line in s.lines()))
+        # Also with the data on standard input: the answer then comes from the terminal too.
+        for start in ('exec "$0"', 'echo data | "$0" -'):
+            script = ('d=$(mktemp -d) && mount -t tmpfs none "$d" && echo x > "$d/p.buf" && '
+                      'mount -o remount,ro "$d" && cd "$d" && ' + start)
+            with self.subTest(start), \
+                    TmuxTerm(binary="unshare",
+                             args=["-m", "--propagation", "private", "sh", "-c", script, binary_path()]) as t:
+                t.wait_for(lambda s: FKEY_LINE in s.text(24))
+                t.send("Escape")
+                prompt = "bytaram: write protect   T)ry again.   A)bort program. "
+                s = t.wait_for(lambda s: any(line.startswith(prompt) for line in s.lines()))
+                self.assertFalse(t.alternate_screen())
+                time.sleep(0.2)
+                self.assertFalse(t.exited())  # waiting for the answer
+                t.send_text("t")
+                self.assertEqual(t.wait_exit(timeout=5), 0)
+                s = t.assert_given_back(self)
+                self.assertNotIn(prompt + "t", "\n".join(s.lines()))  # read without echo
+                t.send_text("echo back-$((6*7))")
+                t.send("Enter")
+                t.wait_for(lambda s: any(line.startswith("back-42") for line in s.lines()))
 
 
 if __name__ == "__main__":

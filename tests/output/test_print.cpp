@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "output/printout.h"
+#include "platform/files/block_file.h"
 #include "platform/files/file_names.h"
 #include "tests/output/print_support.h"
 
@@ -194,6 +196,56 @@ TEST(Printout, FileReadThroughItsOwnDescriptor) {
     auto src = make_printout(std::move(d), f, false);
     c.change(copy);
     EXPECT_EQ(pull(*src), expected_printout(c.printed, f));
+  }
+}
+
+// A document of a whole file hands the printout a descriptor of its own: the file read in place,
+// or the file that keeps a pipe's bytes, never a copy of them. Another file opened after F3
+// changes nothing printed.
+TEST(Printout, WholeDocumentPrintsThroughItsOwnDescriptor) {
+  for (const bool pipe_input : {false, true}) {
+    SCOPED_TRACE(pipe_input ? "a pipe" : "a file");
+    Print_env env;
+    const std::string bytes = read_bytes(counting_file(env.dir, "w.bin", 13 * 6000 + 7, 1));
+    Whole = true;
+    Whole_block_size = 13;  // every read crosses blocks
+    Editor.name = env.dir.file("w2.bin", bytes);
+    const int saved_stdin = ::dup(STDIN_FILENO);
+    if (pipe_input) {  // standard input is a pipe that holds all the bytes and then ends
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(bytes.size()));
+      ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      ::close(fds[1]);
+      ::dup2(fds[0], STDIN_FILENO);
+      ::close(fds[0]);
+      Editor.name = Stdin_name;
+      EXPECT_EQ(read_file(&Editor), 1);
+      doc_need(&Editor, UINT64_MAX);
+    } else {
+      ASSERT_EQ(read_file(&Editor), 1);
+    }
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    ASSERT_EQ(doc_size(&Editor), bytes.size());
+    trim_line(&Editor, 3);
+    const std::vector<std::string> lines = document_lines();
+    ASSERT_EQ(lines.size(), 6001u) << "past the line limit of a document held in memory";
+    Printout_doc d = printout_doc(&Editor);
+    auto src = make_printout(std::move(d), "/w.bin", false);
+    destroy_edit(&Editor);  // F1 gives the document up
+    Editor.text.whole.reset();
+    std::vector<std::string> printed = lines;
+    if (!pipe_input) {
+      // The file as it is printed, read through the descriptor, not a copy taken at F3.
+      std::string changed = bytes.substr(0, 13);
+      changed[0] = '\xAB';
+      const int fd = ::open(Editor.name.c_str(), O_WRONLY);
+      ASSERT_EQ(::pwrite(fd, changed.data(), 1, 0), 1);
+      ::close(fd);
+      printed[0] = make_hex_line(reinterpret_cast<const uint8_t*>(changed.data()), 13, true).c_str();
+    }
+    EXPECT_EQ(pull(*src), expected_printout(printed, "/w.bin"));
   }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/terminal/colour_choice.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/event.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/message_line.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
@@ -182,6 +183,7 @@ void reset_program_state() {
   set_colour_choice(Colour_choice::automatic);
   install_console_io(nullptr);
   install_process_end(nullptr);
+  set_key_input(Key_input::standard_input);
 }
 
 void make_windows() { ASSERT_TRUE(create_windows()); }
