@@ -15,29 +15,15 @@ import os
 import re
 import select
 import statistics
-import struct
 import sys
 import tempfile
 import time
-import fcntl
-import termios
 
-FILE_SIZE = 77987
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchlib import FILE_SIZE, make_file, pty_env, spawn_on_pty  # noqa: E402
+
 QUIET_S = 0.25
 DOWN, PGDN, PGUP, CTRL_PGUP, F2, ESC = b"\x1b[B", b"\x1b[6~", b"\x1b[5~", b"\x1b[5;5~", b"\x1bOQ", b"\x1b"
-
-
-def make_file(path):
-    data = bytearray()
-    x = 12345
-    while len(data) < FILE_SIZE:
-        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
-        b = (x >> 16) & 0xFF
-        if b == 26 and len(data) % 13 == 0:
-            b = 27  # a byte 26 that would begin a line ends the conversion
-        data.append(b)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def read_until_quiet(fd, quiet=QUIET_S, timeout=10.0):
@@ -70,21 +56,8 @@ def read_until_quiet(fd, quiet=QUIET_S, timeout=10.0):
 
 def one_round(binary, cwd, name):
     report = os.path.join(cwd, "time.txt")
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
     argv = ["/usr/bin/time", "-v", "-o", report, binary, name]
-    old = os.getcwd()
-    os.chdir(cwd)
-    try:
-        t0 = time.monotonic()
-        pid = os.posix_spawn(argv[0], argv, env, setsid=True,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, slave, 0),
-                                           (os.POSIX_SPAWN_DUP2, slave, 1),
-                                           (os.POSIX_SPAWN_DUP2, slave, 2)])
-    finally:
-        os.chdir(old)
-    os.close(slave)
+    pid, master, t0 = spawn_on_pty(argv, cwd, pty_env())
     first = read_until_quiet(master)
     if first is None:
         raise RuntimeError(f"{binary} showed nothing")

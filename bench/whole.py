@@ -15,17 +15,17 @@ takes no room, its dump about 19 GB while it is measured.
   bench/whole.py [--binary PATH] [--skip-4g]
 """
 import argparse
-import fcntl
 import os
 import re
 import select
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchlib import pty_env, spawn_on_pty  # noqa: E402
 
 F2, F7, ESC, ENTER = b"\x1bOQ", b"\x1b[18~", b"\x1b", b"\r"
 MISSING = '"no such text in here"'
@@ -51,21 +51,8 @@ def make_file(path, size):
 class Session:
     def __init__(self, binary, cwd, name):
         self.report = os.path.join(cwd, "time.txt")
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         argv = ["/usr/bin/time", "-v", "-o", self.report, binary, "--whole", name]
-        old = os.getcwd()
-        os.chdir(cwd)
-        try:
-            self.t0 = time.monotonic()
-            self.pid = os.posix_spawn(argv[0], argv, env, setsid=True,
-                                      file_actions=[(os.POSIX_SPAWN_DUP2, slave, 0),
-                                                    (os.POSIX_SPAWN_DUP2, slave, 1),
-                                                    (os.POSIX_SPAWN_DUP2, slave, 2)])
-        finally:
-            os.chdir(old)
-        os.close(slave)
+        self.pid, self.master, self.t0 = spawn_on_pty(argv, cwd, pty_env())
         self.seen = b""
 
     def until(self, marker, timeout):

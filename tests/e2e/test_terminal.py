@@ -243,20 +243,6 @@ class Suspend(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def viewer_pid(self, t):
-        want = os.path.realpath(binary_path())
-        todo = [t._tmux("display", "-p", "-t", "bt", "#{pane_pid}").strip()]
-        while todo:
-            pid = todo.pop()
-            try:
-                if os.path.realpath("/proc/%s/exe" % pid) == want:
-                    return int(pid)
-                with open("/proc/%s/task/%s/children" % (pid, pid)) as f:
-                    todo += f.read().split()
-            except OSError:
-                continue
-        return None
-
     def test_suspend_by_ctrl_z_and_by_sigtstp_then_fg(self):
         for how in ("Ctrl-Z", "SIGTSTP"):
             with self.subTest(how):
@@ -272,11 +258,11 @@ class Suspend(unittest.TestCase):
                     if how == "Ctrl-Z":
                         t.send("C-z")
                     else:
-                        os.kill(self.viewer_pid(t), signal.SIGTSTP)
+                        os.kill(t.program_pid(binary_path()), signal.SIGTSTP)
                     s = t.wait_for(lambda s: any("Stopped" in line for line in s.lines()), timeout=5)
                     self.assertFalse(t.alternate_screen())
                     self.assertTrue(t.cursor()[2], "cursor left hidden")
-                    with open("/proc/%d/stat" % self.viewer_pid(t)) as f:
+                    with open("/proc/%d/stat" % t.program_pid(binary_path())) as f:
                         self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T", "not stopped")
                     t.send_text("stty -a")
                     t.send("Enter")
