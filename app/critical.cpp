@@ -5,11 +5,11 @@
 
 #include "app/shell.h"
 #include "platform/printing/spool_file.h"
+#include "platform/printing/spooler.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/process.h"
-#include "platform/printing/spooler.h"
 #include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/widgets/file_dialog.h"
 #include "platform/files/files.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal.h"
-#include "tests/support/seams/headless.h"
+#include "platform/widgets/file_dialog.h"
 #include "tests/support/seams/file_faults.h"
+#include "tests/support/seams/headless.h"
 
 using namespace bt;
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/seams/screen.h"
 #include "tests/support/seams/process.h"
+#include "tests/support/seams/screen.h"
 
 namespace bt::fuzz {
 

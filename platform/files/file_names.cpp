@@ -1,7 +1,6 @@
 // File names as text: display, character stepping and mask matching.
 #include "platform/files/file_names.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -100,7 +99,6 @@ int cell_of(char32_t cp) {
 }
 
 }  // namespace
-
 
 std::string display_name(const std::string& name) { return display_name(name, locale_is_utf8()); }
 

@@ -29,7 +29,8 @@ bool wait_to_read(int fd, const std::string& name) {
       const int64_t left = start + Quiet_wait_ms - clk().now_ms();
       if (left <= 0) {
         before = msg_text();
-        const size_t room = Msg_width - std::string(Waiting_before).size() - std::string(Waiting_after).size();
+        const size_t room =
+            Msg_width - std::string(Waiting_before).size() - std::string(Waiting_after).size();
         msg_line(Waiting_before + fit_name(name, room) + Waiting_after);
         told = true;
         continue;

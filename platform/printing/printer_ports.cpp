@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/printing/cups_client.h"
 #include "platform/files/files.h"
+#include "platform/printing/cups_client.h"
 #include "platform/printing/spooler.h"
 
 namespace bt {

@@ -6,7 +6,7 @@ namespace bt {
 enum class Colour_choice {
   automatic,  // colour when the terminal has colours
   always,
-  never,      // the monochrome screen: default colours, reverse video for the marked roles
+  never,  // the monochrome screen: default colours, reverse video for the marked roles
 };
 
 void set_colour_choice(Colour_choice c);

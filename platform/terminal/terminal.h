@@ -11,8 +11,8 @@
 namespace bt {
 
 // read_key() results besides PC key codes.
-constexpr int Key_none = -1;       // nothing arrived within the timeout
-constexpr int Key_terminate = -2;  // SIGTERM, SIGHUP or SIGINT arrived from outside
+constexpr int Key_none = -1;         // nothing arrived within the timeout
+constexpr int Key_terminate = -2;    // SIGTERM, SIGHUP or SIGINT arrived from outside
 constexpr int Key_no_terminal = -3;  // the terminal is not taken: nothing was waited for
 
 class Terminal {

@@ -9,10 +9,10 @@ namespace bt {
 
 struct Term_caps {
   std::string name;
-  int colours = 0;     // terminfo colors; 0 or less without colour
-  bool bce = false;    // erasing fills with the current background colour
-  bool am = false;     // writing the last column wraps
-  bool xenl = false;   // ... only when the next character comes
+  int colours = 0;    // terminfo colors; 0 or less without colour
+  bool bce = false;   // erasing fills with the current background colour
+  bool am = false;    // writing the last column wraps
+  bool xenl = false;  // ... only when the next character comes
   // Plain strings (empty when the terminal lacks them), padding removed.
   std::string clear, el, sgr0, bold, rev, civis, cnorm, smcup, rmcup, smkx, rmkx, cr, home;
   std::string cuf1, cub1, cud1, cuu1, ind, ri;

@@ -1,14 +1,14 @@
 // Window operations of the kit, drawn into screen memory.
 #include "platform/terminal/window.h"
 
-#include "platform/terminal/palette.h"
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "platform/terminal/palette.h"
 
 namespace bt {
 

@@ -92,7 +92,8 @@ void draw_dialog(Dialog& d, Window& w) {
 
   if (d.focus == Focus::field) {
     // As many cells as the name shows before the edit position, in whatever locale.
-    w.csr_x = static_cast<int16_t>(Field_col + display_name(d.field.substr(d.fscroll, d.fpos - d.fscroll)).size());
+    w.csr_x =
+        static_cast<int16_t>(Field_col + display_name(d.field.substr(d.fscroll, d.fpos - d.fscroll)).size());
     w.csr_y = Row_name;
     pl_csr(&w);
   } else {

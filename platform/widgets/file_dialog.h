@@ -16,7 +16,8 @@ int file_selected(const std::string& mask, std::string& path, std::string& filen
 class File_selector {
  public:
   virtual ~File_selector() = default;
-  virtual int select(const std::string& mask, std::string& path, std::string& filename, std::string& fullname) = 0;
+  virtual int select(const std::string& mask, std::string& path, std::string& filename,
+                     std::string& fullname) = 0;
 };
 // The seam: makes s what file_selected runs; null puts the dialog back. The caller keeps s alive
 // while it is installed.

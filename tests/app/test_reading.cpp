@@ -47,7 +47,9 @@ struct Silent_fifo {
     say(first);
   }
   ~Silent_fifo() { hang_up(); }
-  void say(const std::string& s) { EXPECT_EQ(::write(writer, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void say(const std::string& s) {
+    EXPECT_EQ(::write(writer, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   void hang_up() {
     if (writer >= 0) ::close(writer);
     writer = -1;
@@ -65,7 +67,9 @@ class Reading : public App_test {
     return a;
   }
   // The virtual time at which the message line first showed text, or -1.
-  int64_t first_shown(const std::string& text) const { return shown_at_.count(text) ? shown_at_.at(text) : -1; }
+  int64_t first_shown(const std::string& text) const {
+    return shown_at_.count(text) ? shown_at_.at(text) : -1;
+  }
   void follow_messages() {
     term_->on_present = [this](const Screen_mem& s) {
       shown_at_.emplace(message(s), clock_->now);

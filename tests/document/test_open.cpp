@@ -133,7 +133,8 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
     EXPECT_EQ(Editor.col, 0);
     ASSERT_NE(Editor_win.title, nullptr);
     EXPECT_EQ(std::string(Editor_win.title), root + "/sub/" + c.title_cells);
-    EXPECT_NE(row_text(Screen, 2).find(root + "/sub/" + c.title_shown), std::string::npos) << row_text(Screen, 2);
+    EXPECT_NE(row_text(Screen, 2).find(root + "/sub/" + c.title_shown), std::string::npos)
+        << row_text(Screen, 2);
     // All rows drawn anew: the first line is the new file's, the rest of the old one is gone.
     if (c.size > 0) {
       EXPECT_EQ(screen_chars(Screen, 11, 4, 22, 4), "00,01,02,03,\n");
@@ -178,9 +179,9 @@ TEST_F(Open_command, CancelShowsTheEmptyDocumentAtOnceUnderTheOldTitle) {
     EXPECT_EQ(Trunc, cut_before ? 1 : 0);
     EXPECT_EQ(Editor_win.title, title);
     EXPECT_EQ(screen_chars(Screen, 0, 2, 79, 2), title_row) << "the title stays";
-    EXPECT_EQ(row_text(Screen, 3).substr(11, 58), cut_before
-                                                  ? "  ?   lines   Line:1     Col:1     char:1        ?   bytes"
-                                                  : "    1 lines   Line:1     Col:1     char:1          0 bytes");
+    EXPECT_EQ(row_text(Screen, 3).substr(11, 58),
+              cut_before ? "  ?   lines   Line:1     Col:1     char:1        ?   bytes"
+                         : "    1 lines   Line:1     Col:1     char:1          0 bytes");
     std::string blank_rows;
     for (int r = 0; r < 18; ++r) blank_rows += std::string(59, ' ') + "\n";
     EXPECT_EQ(screen_chars(Screen, 11, 4, 69, 21), blank_rows) << "the old dump is gone";
@@ -314,7 +315,8 @@ TEST_F(Open_command, SecondOpenStartsInTheLastDirectoryWithTheLastName) {
   // ESC in the dialog: the empty document under the chosen file's title.
   const Screen_mem& cancelled = Frames[8];
   EXPECT_EQ(screen_chars(cancelled, 0, 0, 79, 2), screen_chars(chosen, 0, 0, 79, 2));
-  EXPECT_EQ(row_text(cancelled, 3).substr(11, 58), "    1 lines   Line:1     Col:1     char:1          0 bytes");
+  EXPECT_EQ(row_text(cancelled, 3).substr(11, 58),
+            "    1 lines   Line:1     Col:1     char:1          0 bytes");
   EXPECT_EQ(row_text(cancelled, 4), row_text(chosen, 6)) << "no dump line left";
 }
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "platform/printing/spool_file.h"
 #include "document/editor.h"
 #include "output/printer_port.h"
 #include "platform/printing/printer_ports.h"
-#include "tests/support/seams/ports.h"
+#include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/ports.h"
 
 namespace bt::test {
 

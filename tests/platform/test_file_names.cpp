@@ -14,20 +14,29 @@ TEST(File_names, DisplayNameShowsOneSafeCellPerCharacter) {
   };
   const Case cases[] = {
       {"plain name.txt", "plain name.txt", "plain name.txt"},
-      {"a\x01z\x7f\x1b", "a?z??", "a?z??"},  // control characters never reach the terminal
+      {"a\x01z\x7f\x1b", "a?z??", "a?z??"},       // control characters never reach the terminal
       {"caf\xc3\xa9", "caf\x82", "caf\xc3\xa9"},  // é is one cell of the code page
       {"\xce\xb1\xc3\x9f\xc3\xb1\xc3\xbc", "\xe0\xe1\xa4\x81", "\xce\xb1\xc3\x9f\xc3\xb1\xc3\xbc"},
       {"\xe2\x94\x8c\xe2\x95\x90", "\xda\xcd", "\xe2\x94\x8c\xe2\x95\x90"},  // box drawing
       {"\xe2\x98\xba\xe2\x8c\x82", "\x01\x7f", "\xe2\x98\xba\xe2\x8c\x82"},  // the picture glyphs
-      {"\xe2\x82\xac" "5", "?5", "\xe2\x82\xac" "5"},  // three bytes, not in the code page
+      {"\xe2\x82\xac"
+       "5",
+       "?5",
+       "\xe2\x82\xac"
+       "5"},                                             // three bytes, not in the code page
       {"\xf0\x9f\x98\x80!", "?!", "\xf0\x9f\x98\x80!"},  // four bytes
       // Bytes that are not UTF-8 show as their own glyphs.
-      {"\xc3", "\xc3", "\xc3"},                  // cut short at the end
-      {"\xc3" "A", "\xc3" "A", "\xc3" "A"},      // no continuation byte
-      {"\xe9t\xe9", "\xe9t\xe9", "\xe9t\xe9"},  // a Latin-1 name
-      {"\xc0\xaf", "\xc0\xaf", "\xc0\xaf"},    // overlong form
+      {"\xc3", "\xc3", "\xc3"},  // cut short at the end
+      {"\xc3"
+       "A",
+       "\xc3"
+       "A",
+       "\xc3"
+       "A"},                                             // no continuation byte
+      {"\xe9t\xe9", "\xe9t\xe9", "\xe9t\xe9"},           // a Latin-1 name
+      {"\xc0\xaf", "\xc0\xaf", "\xc0\xaf"},              // overlong form
       {"\xed\xa0\x80", "\xed\xa0\x80", "\xed\xa0\x80"},  // a surrogate
-      {"\xc2\x9b[2J", "?[2J", "\xc2\x9b[2J"},  // a C1 control written in UTF-8
+      {"\xc2\x9b[2J", "?[2J", "\xc2\x9b[2J"},            // a C1 control written in UTF-8
   };
   for (const Case& c : cases) {
     EXPECT_EQ(display_name(c.in, true), c.utf8) << c.in;

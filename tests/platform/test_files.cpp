@@ -330,13 +330,17 @@ TEST_F(Files, WriteRefusedFollowsTheModeAlsoForRoot) {
     bool as_root_refused, as_nobody_refused;
   };
   const Case cases[] = {
-      {0444, 0, 0, true, true},  {0644, 0, 0, false, true},   {0000, 0, 0, true, true},
-      {0004, 0, 0, true, true},  {0002, 0, Foreign, false, false},  // only others may write
-      {0444, Nobody, Nogroup, true, true},    {0644, Nobody, Nogroup, false, false},
-      {0466, Nobody, Nogroup, false, true},   // the owner's bits apply to the owner
-      {0464, 0, Nogroup, false, false},       // the group's to a member
-      {0446, 0, Nogroup, false, true},        // even when others may write
-      {0664, 0, Foreign, false, true},        // a group nobody is not in
+      {0444, 0, 0, true, true},
+      {0644, 0, 0, false, true},
+      {0000, 0, 0, true, true},
+      {0004, 0, 0, true, true},
+      {0002, 0, Foreign, false, false},  // only others may write
+      {0444, Nobody, Nogroup, true, true},
+      {0644, Nobody, Nogroup, false, false},
+      {0466, Nobody, Nogroup, false, true},  // the owner's bits apply to the owner
+      {0464, 0, Nogroup, false, false},      // the group's to a member
+      {0446, 0, Nogroup, false, true},       // even when others may write
+      {0664, 0, Foreign, false, true},       // a group nobody is not in
   };
   ASSERT_EQ(::chmod(dir_.path.c_str(), 0755), 0);
   for (const Case& c : cases) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/event.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/signals.h"
-#include "platform/terminal/event.h"
 #include "platform/terminal/terminal.h"
 #include "tests/support/seams/headless.h"
 

@@ -8,8 +8,12 @@
 namespace bt::test {
 
 Vt_screen::Vt_screen(int cols, int rows, bool bce)
-    : bot(rows - 1), cols_(cols), rows_(rows), bce_(bce),
-      main_(static_cast<size_t>(cols * rows)), alt_(static_cast<size_t>(cols * rows)) {}
+    : bot(rows - 1),
+      cols_(cols),
+      rows_(rows),
+      bce_(bce),
+      main_(static_cast<size_t>(cols * rows)),
+      alt_(static_cast<size_t>(cols * rows)) {}
 
 void Vt_screen::error(const std::string& what) {
   if (errors.size() < 20) errors.push_back(what);
