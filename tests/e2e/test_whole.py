@@ -37,7 +37,9 @@ class Whole(unittest.TestCase):
     def test_a_sparse_four_gigabyte_file(self):
         with tempfile.TemporaryDirectory() as d:
             path = sparse_file(d)
-            with TmuxTerm(args=["--whole", "big.bin"], cwd=d) as t:
+            printer = os.path.join(d, "printer.out")
+            open(printer, "wb").close()
+            with TmuxTerm(args=["--whole", "big.bin"], cwd=d, env={"BYTARAM_LPT1": printer}) as t:
                 s = t.wait_for(lambda s: "lines" in s.text(3))
                 self.assertEqual(status(s), "  330M lines Line:1           Col:1  char:1   4.29G bytes ")
                 self.assertEqual(s.text(4)[11:56], "53,54,41,52,54,00,00,00,00,00,00,00,00  START")
@@ -98,7 +100,19 @@ class Whole(unittest.TestCase):
                 self.assertEqual(s.text(24).strip(), NOT_SAVED)
                 with open(os.path.join(d, "big.HEX"), "rb") as f:
                     self.assertEqual(f.read(), b"the old dump")
-                self.assertEqual(sorted(os.listdir(d)), ["big.HEX", "big.bin"], "no half-written dump is left")
+                self.assertEqual(sorted(os.listdir(d)), ["big.HEX", "big.bin", "printer.out"],
+                                 "no half-written dump is left")
+
+                # F3 asks before 6,607,642 pages; no, or ESC, prints nothing.
+                for answer in ("n", "Escape"):
+                    t.send("F3")
+                    s = t.wait_for(lambda s: "pages" in s.text(24), timeout=30)
+                    self.assertEqual(s.text(24).strip(), "The printout has 6607642 pages. Print them all? Y/N")
+                    t.send("x")  # other keys are not an answer
+                    t.send(answer)
+                    s = t.wait_for(lambda s: s.text(24).strip() == FKEYS)
+                self.assertEqual(os.path.getsize(printer), 0)
+                self.assertEqual(sorted(os.listdir(d)), ["big.HEX", "big.bin", "printer.out"], "no spool file")
 
                 # The file cut short while shown: said once, and the screen shows what is left.
                 os.truncate(path, 1000)
