@@ -47,7 +47,7 @@ int16_t create_edit(Editor_rec* editor, const Window* win) {
 }
 
 void destroy_edit(Editor_rec* editor) {
-  std::vector<uint8_t>().swap(editor->text.bytes);
+  Byte_store().swap(editor->text.bytes);
   editor->text.trimmed.clear();
   editor->text.cut = false;
 }
@@ -83,7 +83,7 @@ void trim_line(Editor_rec* editor, int64_t i) { editor->text.trimmed.insert(i); 
 uint64_t doc_size(const Editor_rec* editor) { return editor->text.bytes.size(); }
 
 size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) {
-  const std::vector<uint8_t>& b = editor->text.bytes;
+  const Byte_store& b = editor->text.bytes;
   if (off >= b.size()) return 0;
   const size_t k = static_cast<size_t>(std::min<uint64_t>(n, b.size() - off));
   std::memcpy(out, b.data() + off, k);
