@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/colour_choice.h"
@@ -52,19 +53,6 @@ std::string bare_sgr0(std::string s) {
   return s;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -86,20 +74,12 @@ Colour_mode colour_mode_for(const Term_caps& caps) {
   return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
 }
 
-Renderer::Renderer(const Term_caps& caps, bool utf8, Colour_mode mode) : caps_(caps), mode_(mode) {
-  std::map<std::string, uint8_t> first_with;  // glyph to the first byte that shows as it
-  caps_.sgr0 = caps_.sgr0.empty() ? std::string("\x1b[m") : caps_.sgr0;
+Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
+    : caps_(std::move(caps)), mode_(mode), glyph_(&glyph_bytes(utf8)), canon_(&first_alike(utf8)) {
+  if (caps_.sgr0.empty()) caps_.sgr0 = "\x1b[m";
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    const char32_t g = cp437_glyph(byte);
-    std::string s;
-    if (utf8)
-      append_utf8(s, g);
-    else
-      s.assign(1, ascii_glyph(byte));
-    glyph_[b] = std::move(s);
-    canon_[b] = first_with.try_emplace(glyph_[b], byte).first->second;
-    blank_[b] = glyph_[b] == " ";
+    blank_[b] = (*glyph_)[b].blank();
     if (mode_ == Colour_mode::mono) {
       style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
     } else {
@@ -138,19 +118,20 @@ std::string Renderer::end() const {
 }
 
 Renderer::Look Renderer::blank_look(uint16_t style) const {
-  return static_cast<Look>(canon_[' ']) << 16 | (style & Blank_mask);
+  return static_cast<Look>((*canon_)[' ']) << 16 | (style & Blank_mask);
 }
 
 Renderer::Look Renderer::look(const Cell& c) const {
   const uint16_t st = style_of_[c.att];
-  return static_cast<Look>(canon_[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+  return static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
 }
 
-std::string Renderer::cached(const std::string& cap, int p1, int p2) const {
+const std::string& Renderer::cached(const std::string& cap, int p1, int p2) const {
   // Formatting a capability is most of a small frame's work, and a frame asks for the same
   // few again and again.
-  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 + static_cast<size_t>(p1) * 131 +
-                       static_cast<size_t>(p2) * 7) % cache_.size();
+  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 +
+                       static_cast<size_t>(p1) * 131 + static_cast<size_t>(p2) * 7) %
+                      cache_.size();
   Cached& c = cache_[slot];
   if (c.cap != &cap || c.p1 != p1 || c.p2 != p2) {
     c.cap = &cap;
@@ -192,7 +173,8 @@ Renderer::Motion Renderer::plan_motion(int x, int y) const {
   Motion best;
   if (x == cx_ && y == cy_) return best;
   best.piece[0] = {cached(caps_.cup, y, x), 1};
-  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best.piece[0] = {caps_.home, 1};
+  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size())
+    best.piece[0] = {caps_.home, 1};
   if (cx_ < 0 || cy_ < 0) return best;
   // The vertical part, then the horizontal part (one or two pieces).
   std::array<Piece, 4> vert;
@@ -247,6 +229,7 @@ std::string Renderer::motion(int x, int y) const {
 }
 
 void Renderer::move_to(int x, int y) {
+  if (x == cx_ && y == cy_) return;
   const Motion m = plan_motion(x, y);
   for (const Piece& p : m.piece)
     for (int i = 0; i < p.times; ++i) out_ += p.s;
@@ -256,40 +239,45 @@ void Renderer::move_to(int x, int y) {
 
 std::string Renderer::style_change(uint16_t from, uint16_t t) const {
   if (from == t) return {};
-  std::vector<const std::string*> parts;
-  std::vector<std::string> owned;
-  owned.reserve(2);
+  // At most: the reset, bold, reverse, foreground and background.
+  std::array<const std::string*, 5> parts{};
+  size_t n = 0;
+  std::array<std::string, 2> owned;  // short: no allocation
+  size_t n_owned = 0;
   uint16_t cur = from;
   const bool reset = cur == No_style || ((cur & Bold) && !(t & Bold)) || ((cur & Rev) && !(t & Rev)) ||
                      ((t & Default) && !(cur & Default));
   if (reset) {
-    parts.push_back(&caps_.sgr0);
+    parts[n++] = &caps_.sgr0;
     cur = Default;
   }
-  if ((t & Bold) && !(cur & Bold)) parts.push_back(&caps_.bold);
-  if ((t & Rev) && !(cur & Rev)) parts.push_back(&caps_.rev);
+  if ((t & Bold) && !(cur & Bold)) parts[n++] = &caps_.bold;
+  if ((t & Rev) && !(cur & Rev)) parts[n++] = &caps_.rev;
   if (!(t & Default)) {
-    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask)) owned.push_back(cached(caps_.setaf, t & Fg_mask));
-    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask)) owned.push_back(cached(caps_.setab, (t & Bg_mask) >> 4));
+    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask))
+      owned[n_owned++] = cached(caps_.setaf, t & Fg_mask);
+    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask))
+      owned[n_owned++] = cached(caps_.setab, (t & Bg_mask) >> 4);
   }
-  for (const std::string& s : owned) parts.push_back(&s);
+  for (size_t i = 0; i < n_owned; ++i) parts[n++] = &owned[i];
   // Foreground, background and the rest in one sequence where every part is a plain SGR.
   std::string merged = "\x1b[";
   bool mergeable = true;
-  for (size_t i = 0; i < parts.size() && mergeable; ++i) {
+  for (size_t i = 0; i < n && mergeable; ++i) {
     std::string p;
     const std::string s = parts[i] == &caps_.sgr0 ? bare_sgr0(caps_.sgr0) : *parts[i];
     mergeable = sgr_params(s, p);
     if (i) merged += ';';
     merged += p;
   }
-  if (mergeable && parts.size() > 1) return merged + "m";
+  if (mergeable && n > 1) return merged + "m";
   std::string out;
-  for (const std::string* s : parts) out += *s;
+  for (size_t i = 0; i < n; ++i) out += *parts[i];
   return out;
 }
 
 void Renderer::set_style(uint16_t t) {
+  if (t == style_) return;
   out_ += style_change(style_, t);
   style_ = t;
 }
@@ -304,7 +292,7 @@ bool Renderer::can_erase(uint16_t t) const {
 void Renderer::put_cell(int x, int y, const Cell& c) {
   move_to(x, y);
   set_style(style_of_[c.att]);
-  out_ += glyph_[c.ch];
+  out_ += (*glyph_)[c.ch].view();
   shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
   if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
 }
@@ -323,11 +311,15 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
     if (blank_[c.ch] && can_erase(st)) {
       int n = 0, changed = 0;
       while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
+      // An erase is one byte at least, and worth it only where it saves more than two: the
+      // sequence is looked up only for runs that long.
       std::string erase;
-      if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
-        erase = caps_.el;
-      else if (!caps_.ech.empty())
-        erase = cached(caps_.ech, n);
+      if (changed > 3) {
+        if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
+          erase = caps_.el;
+        else if (!caps_.ech.empty())
+          erase = cached(caps_.ech, n);
+      }
       if (!erase.empty() && static_cast<size_t>(changed) > erase.size() + 2) {
         move_to(x, y);
         set_style(st);
@@ -344,10 +336,10 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       for (int i = cx_; i < x && same; ++i) {
         const Cell& u = scr.at(i, y);
         same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
-        bytes += glyph_[u.ch].size();
+        bytes += (*glyph_)[u.ch].n;
       }
       if (same && bytes < plan_motion(x, y).size()) {
-        for (int i = cx_; i < x; ++i) out_ += glyph_[scr.at(i, y).ch];
+        for (int i = cx_; i < x; ++i) out_ += (*glyph_)[scr.at(i, y).ch].view();
         cx_ = x;
       }
     }
@@ -401,7 +393,8 @@ void Renderer::scroll(const Screen_mem& scr) {
     int found = 0;
     for (int y = 0; y < Scr_rows; ++y) {
       const int src = y + k;
-      found += src >= 0 && src < Scr_rows && want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
+      found += src >= 0 && src < Scr_rows &&
+               want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
                want_hash[static_cast<size_t>(y)] == shown_hash[static_cast<size_t>(src)];
     }
     if (found < 2) continue;
@@ -528,7 +521,8 @@ std::string Renderer::frame(const Screen_mem& scr) {
       for (size_t i = 0; i < groups.size(); ++i) {
         const Cell& c = scr.at(groups[i].x0, groups[i].y);
         const uint16_t st = style_of_[c.att];
-        const size_t cost = plan_motion(groups[i].x0, groups[i].y).size() + (st == style_ ? 0 : style_change(style_, st).size());
+        const size_t cost = plan_motion(groups[i].x0, groups[i].y).size() +
+                            (st == style_ ? 0 : style_change(style_, st).size());
         if (cost < best_cost) {
           best_cost = cost;
           best = i;

@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal/glyphs.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminfo.h"
 
 namespace bt {
 
 enum class Colour_mode {
-  mono,      // the terminal's default colours, reverse video for the marked roles
-  eight,     // 8 colours, bright foreground as bold
-  sixteen,   // 16 colours
+  mono,     // the terminal's default colours, reverse video for the marked roles
+  eight,    // 8 colours, bright foreground as bold
+  sixteen,  // 16 colours
 };
 
 // The colour mode for a terminal with this many colours under the user's choice.
@@ -22,7 +23,7 @@ Colour_mode colour_mode_for(const Term_caps& caps);
 
 class Renderer {
  public:
-  Renderer(const Term_caps& caps, bool utf8, Colour_mode mode);
+  Renderer(Term_caps caps, bool utf8, Colour_mode mode);
 
   // The terminal's size; what it shows is unknown from now on.
   void set_size(int cols, int rows);
@@ -45,8 +46,9 @@ class Renderer {
   static constexpr uint16_t No_style = 0xFFFF;
 
   Look look(const Cell& c) const;
-  // A capability with parameters, formatted once and kept in a small cache.
-  std::string cached(const std::string& cap, int p1, int p2 = 0) const;
+  // A capability with parameters, formatted once and kept in a small cache. The string stays
+  // only until the next call: keep a copy where another call comes between.
+  const std::string& cached(const std::string& cap, int p1, int p2 = 0) const;
   Look blank_look(uint16_t style) const;
   // A cursor motion as up to three pieces, each a capability written some times.
   struct Piece {
@@ -74,10 +76,10 @@ class Renderer {
   Colour_mode mode_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;
-  std::array<std::string, 256> glyph_{};   // the bytes each character shows as
-  std::array<uint8_t, 256> canon_{};       // the first byte with the same glyph
-  std::array<bool, 256> blank_{};          // the glyph is a blank
-  std::array<uint16_t, 256> style_of_{};   // colours of each attribute
+  const std::array<Glyph_bytes, 256>* glyph_;      // the bytes each character shows as
+  const std::array<uint8_t, 256>* canon_;          // the first byte with the same glyph
+  std::array<bool, 256> blank_{};                  // the glyph is a blank
+  std::array<uint16_t, 256> style_of_{};           // colours of each attribute
   std::array<Look, Scr_cols * Scr_rows> shown_{};  // what the terminal shows
   std::array<Look, Scr_cols * Scr_rows> want_{};   // what the frame being made must show
   struct Cached {
@@ -89,7 +91,7 @@ class Renderer {
   bool cleared_ = false;   // the terminal was cleared since the size became known
   int cx_ = -1, cy_ = -1;  // cursor, -1 when unknown
   uint16_t style_ = No_style;
-  int cursor_on_ = -1;     // visibility, -1 when unknown
+  int cursor_on_ = -1;       // visibility, -1 when unknown
   int top_ = -1, bot_ = -1;  // scroll region, -1 when unknown
   std::string out_;
 };

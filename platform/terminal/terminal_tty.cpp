@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/console.h"
@@ -100,7 +101,6 @@ class Tty_terminal : public Terminal {
   bool open_ = false;
   int in_fd_ = STDIN_FILENO;
   termios saved_{};
-  Term_caps caps_;
   std::optional<Renderer> r_;
   Tty_writer out_;
   Key_decoder dec_;
@@ -126,7 +126,8 @@ bool Tty_terminal::open() {
   if (type == nullptr || *type == '\0') return refuse("TERM is not set; set it to your terminal's type");
   std::vector<const char*> key_names;
   for (const Key_cap& k : Key_caps) key_names.push_back(k.name);
-  switch (load_caps(type, key_names, caps_)) {
+  Term_caps caps;
+  switch (load_caps(type, key_names, caps)) {
     case Caps_error::unknown:
       return refuse("unknown terminal type '" + shown_name(type) + "'; set TERM to your terminal's type");
     case Caps_error::no_cup:
@@ -140,10 +141,11 @@ bool Tty_terminal::open() {
   out_.open_for(STDOUT_FILENO);
   take_modes();
 
-  r_.emplace(caps_, utf8, colour_mode_for(caps_));
-  for (const auto& [name, seq] : caps_.keys)
+  for (const auto& [name, seq] : caps.keys)
     for (const Key_cap& k : Key_caps)
       if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
+  const Colour_mode mode = colour_mode_for(caps);
+  r_.emplace(std::move(caps), utf8, mode);
   open_ = true;
   cols_ = rows_ = 0;
   follow_size();
