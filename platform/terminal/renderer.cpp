@@ -75,7 +75,12 @@ Colour_mode colour_mode_for(const Term_caps& caps) {
 }
 
 Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
-    : caps_(std::move(caps)), mode_(mode), glyph_(&glyph_bytes(utf8)), canon_(&first_alike(utf8)) {
+    : caps_(std::move(caps)),
+      floor_{param_floor(caps_.cup), param_floor(caps_.vpa), param_floor(caps_.hpa), param_floor(caps_.cuf),
+             param_floor(caps_.cub), param_floor(caps_.cud), param_floor(caps_.cuu)},
+      mode_(mode),
+      glyph_(&glyph_bytes(utf8)),
+      canon_(&first_alike(utf8)) {
   if (caps_.sgr0.empty()) caps_.sgr0 = "\x1b[m";
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
@@ -169,70 +174,103 @@ void Renderer::clear_all() {
   cleared_ = true;
 }
 
+size_t Renderer::bytes_of(const Piece& p) const {
+  if (p.cap == nullptr) return 0;
+  return p.param ? cached(*p.cap, p.p1, p.p2).size() : p.floor;
+}
+
+void Renderer::append(std::string& out, const Motion& m) const {
+  for (const Piece& p : m.piece) {
+    if (p.cap == nullptr) continue;
+    if (p.param)
+      out += cached(*p.cap, p.p1, p.p2);
+    else
+      for (int i = 0; i < p.times; ++i) out += *p.cap;
+  }
+}
+
 Renderer::Motion Renderer::plan_motion(int x, int y) const {
-  Motion best;
-  if (x == cx_ && y == cy_) return best;
-  best.piece[0] = {cached(caps_.cup, y, x), 1};
-  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size())
-    best.piece[0] = {caps_.home, 1};
-  if (cx_ < 0 || cy_ < 0) return best;
-  // The vertical part, then the horizontal part (one or two pieces).
-  std::array<Piece, 4> vert;
-  size_t nv = 0;
-  if (y == cy_) {
-    vert[nv++] = {};
-  } else {
-    if (!caps_.vpa.empty()) vert[nv++] = {cached(caps_.vpa, y), 1};
-    if (vertical_ok(cy_, y)) {
-      const int n = std::abs(y - cy_);
-      const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
-      const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
-      if (!one.empty()) vert[nv++] = {one, n};
-      if (!many.empty()) vert[nv++] = {cached(many, n), 1};
+  if (x == cx_ && y == cy_) return {};
+  // The ways there, in the order of preference: of the shortest, the first is taken.
+  constexpr size_t Most = 2 + 3 * 4;
+  std::array<Motion, Most> way{};
+  size_t ways = 0;
+  way[ways++].piece[0] = with_params(caps_.cup, floor_.cup, y, x);
+  if (x == 0 && y == 0 && !caps_.home.empty()) way[ways++].piece[0] = plain(caps_.home, 1);
+  if (cx_ >= 0 && cy_ >= 0) {
+    // The vertical part, then the horizontal part (one or two pieces).
+    std::array<Piece, 3> vert{};
+    size_t nv = 0;
+    if (y == cy_) {
+      vert[nv++] = {};
+    } else {
+      if (!caps_.vpa.empty()) vert[nv++] = with_params(caps_.vpa, floor_.vpa, y);
+      if (vertical_ok(cy_, y)) {
+        const int n = std::abs(y - cy_);
+        const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
+        const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
+        if (!one.empty()) vert[nv++] = plain(one, n);
+        if (!many.empty()) vert[nv++] = with_params(many, y < cy_ ? floor_.cuu : floor_.cud, n);
+      }
+    }
+    struct Two {
+      Piece a, b;
+    };
+    std::array<Two, 4> horiz{};
+    size_t nh = 0;
+    if (x == cx_) {
+      horiz[nh++] = Two{};
+    } else {
+      if (!caps_.hpa.empty()) horiz[nh++] = Two{with_params(caps_.hpa, floor_.hpa, x), Piece{}};
+      if (!caps_.cr.empty()) {
+        if (x == 0)
+          horiz[nh++] = Two{plain(caps_.cr, 1), Piece{}};
+        else if (!caps_.cuf.empty())
+          horiz[nh++] = Two{plain(caps_.cr, 1), with_params(caps_.cuf, floor_.cuf, x)};
+      }
+      const int n = std::abs(x - cx_);
+      const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
+      const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
+      if (!one.empty()) horiz[nh++] = Two{plain(one, n), Piece{}};
+      if (!many.empty()) horiz[nh++] = Two{with_params(many, x < cx_ ? floor_.cub : floor_.cuf, n), Piece{}};
+    }
+    for (size_t v = 0; v < nv; ++v)
+      for (size_t h = 0; h < nh; ++h) way[ways++] = Motion{{vert[v], horiz[h].a, horiz[h].b}};
+  }
+  // Formatting the parameters is most of the cost: the ways are tried from the smallest floor
+  // up, and one that cannot come out shorter than the best so far is never formatted.
+  std::array<size_t, Most> floor{};
+  std::array<uint8_t, Most> order{};
+  for (size_t i = 0; i < ways; ++i) {
+    floor[i] = way[i].piece[0].floor + way[i].piece[1].floor + way[i].piece[2].floor;
+    size_t j = i;
+    for (; j > 0 && floor[order[j - 1]] > floor[i]; --j) order[j] = order[j - 1];
+    order[j] = static_cast<uint8_t>(i);
+  }
+  size_t best = 0, best_bytes = SIZE_MAX;
+  for (size_t k = 0; k < ways; ++k) {
+    const size_t i = order[k];
+    if (floor[i] > best_bytes) break;
+    if (floor[i] == best_bytes && i > best) continue;
+    const size_t bytes = bytes_of(way[i].piece[0]) + bytes_of(way[i].piece[1]) + bytes_of(way[i].piece[2]);
+    if (bytes < best_bytes || (bytes == best_bytes && i < best)) {
+      best = i;
+      best_bytes = bytes;
     }
   }
-  struct Two {
-    Piece a, b;
-  };
-  std::array<Two, 6> horiz;
-  size_t nh = 0;
-  if (x == cx_) {
-    horiz[nh++] = Two{};
-  } else {
-    if (!caps_.hpa.empty()) horiz[nh++] = Two{Piece{cached(caps_.hpa, x), 1}, Piece{}};
-    if (!caps_.cr.empty()) {
-      if (x == 0)
-        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{}};
-      else if (!caps_.cuf.empty())
-        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{cached(caps_.cuf, x), 1}};
-    }
-    const int n = std::abs(x - cx_);
-    const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
-    const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
-    if (!one.empty()) horiz[nh++] = Two{Piece{one, n}, Piece{}};
-    if (!many.empty()) horiz[nh++] = Two{Piece{cached(many, n), 1}, Piece{}};
-  }
-  for (size_t v = 0; v < nv; ++v)
-    for (size_t h = 0; h < nh; ++h) {
-      if (vert[v].size() + horiz[h].a.size() + horiz[h].b.size() < best.size())
-        best = Motion{{vert[v], horiz[h].a, horiz[h].b}};
-    }
-  return best;
+  way[best].bytes = best_bytes;
+  return way[best];
 }
 
 std::string Renderer::motion(int x, int y) const {
-  const Motion m = plan_motion(x, y);
   std::string out;
-  for (const Piece& p : m.piece)
-    for (int i = 0; i < p.times; ++i) out += p.s;
+  append(out, plan_motion(x, y));
   return out;
 }
 
 void Renderer::move_to(int x, int y) {
   if (x == cx_ && y == cy_) return;
-  const Motion m = plan_motion(x, y);
-  for (const Piece& p : m.piece)
-    for (int i = 0; i < p.times; ++i) out_ += p.s;
+  append(out_, plan_motion(x, y));
   cx_ = x;
   cy_ = y;
 }
@@ -338,7 +376,7 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
         same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
         bytes += (*glyph_)[u.ch].n;
       }
-      if (same && bytes < plan_motion(x, y).size()) {
+      if (same && bytes < plan_motion(x, y).bytes) {
         for (int i = cx_; i < x; ++i) out_ += (*glyph_)[scr.at(i, y).ch].view();
         cx_ = x;
       }
@@ -521,7 +559,7 @@ std::string Renderer::frame(const Screen_mem& scr) {
       for (size_t i = 0; i < groups.size(); ++i) {
         const Cell& c = scr.at(groups[i].x0, groups[i].y);
         const uint16_t st = style_of_[c.att];
-        const size_t cost = plan_motion(groups[i].x0, groups[i].y).size() +
+        const size_t cost = plan_motion(groups[i].x0, groups[i].y).bytes +
                             (st == style_ ? 0 : style_change(style_, st).size());
         if (cost < best_cost) {
           best_cost = cost;

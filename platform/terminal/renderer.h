@@ -50,16 +50,27 @@ class Renderer {
   // only until the next call: keep a copy where another call comes between.
   const std::string& cached(const std::string& cap, int p1, int p2 = 0) const;
   Look blank_look(uint16_t style) const;
-  // A cursor motion as up to three pieces, each a capability written some times.
+  // A cursor motion as up to three pieces, each a capability written some times, or formatted
+  // with parameters once.
   struct Piece {
-    std::string s;  // short: kept in the string itself, no allocation
+    const std::string* cap = nullptr;  // none: nothing to write
     int times = 0;
-    size_t size() const { return s.size() * static_cast<size_t>(times); }
+    bool param = false;
+    int p1 = 0, p2 = 0;
+    size_t floor = 0;  // the fewest bytes it can take: its size unless it has parameters
   };
   struct Motion {
     std::array<Piece, 3> piece{};
-    size_t size() const { return piece[0].size() + piece[1].size() + piece[2].size(); }
+    size_t bytes = 0;  // what the motion takes, once it is chosen
   };
+  Piece plain(const std::string& cap, int times) const {
+    return {&cap, times, false, 0, 0, cap.size() * static_cast<size_t>(times)};
+  }
+  Piece with_params(const std::string& cap, size_t floor, int p1, int p2 = 0) const {
+    return {&cap, 1, true, p1, p2, floor};
+  }
+  size_t bytes_of(const Piece& p) const;
+  void append(std::string& out, const Motion& m) const;
   Motion plan_motion(int x, int y) const;
   std::string motion(int x, int y) const;
   void move_to(int x, int y);
@@ -73,6 +84,10 @@ class Renderer {
   void clear_all();
 
   Term_caps caps_;
+  // The fewest bytes each motion with parameters takes (param_floor).
+  struct Floors {
+    size_t cup, vpa, hpa, cuf, cub, cud, cuu;
+  } floor_;
   Colour_mode mode_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;

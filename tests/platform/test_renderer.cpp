@@ -67,7 +67,8 @@ Seen seen(const Vt_cell& c) {
 // The first cell where the terminal differs from screen memory, or "".
 // Where the terminal has no alternate screen or cannot hide the cursor, the renderer cannot
 // ask for them.
-std::string difference(const Vt_screen& vt, const Screen_mem& s, Colour_mode mode, bool utf8, const Term_caps& caps) {
+std::string difference(const Vt_screen& vt, const Screen_mem& s, Colour_mode mode, bool utf8,
+                       const Term_caps& caps) {
   if (!vt.errors.empty()) return "sequence the terminal does not know: " + vt.errors.front();
   if (vt.alternate != !caps.smcup.empty()) return "not on the alternate screen";
   for (int y = 0; y < Scr_rows; ++y)
@@ -75,8 +76,9 @@ std::string difference(const Vt_screen& vt, const Screen_mem& s, Colour_mode mod
       const Seen want = seen(expected(s.at(x, y), mode, utf8)), got = seen(vt.at(x, y));
       if (!(want == got)) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "cell %d,%d: want U+%04X fg %d bg %d bold %d, shows U+%04X fg %d bg %d bold %d",
-                      x, y, static_cast<unsigned>(want.ch), want.fg, want.bg, want.bold,
+        std::snprintf(buf, sizeof buf,
+                      "cell %d,%d: want U+%04X fg %d bg %d bold %d, shows U+%04X fg %d bg %d bold %d", x, y,
+                      static_cast<unsigned>(want.ch), want.fg, want.bg, want.bold,
                       static_cast<unsigned>(got.ch), got.fg, got.bg, got.bold);
         return buf;
       }
@@ -97,10 +99,14 @@ struct Term_case {
 // Each terminal with the colours it gets; the screen without colour on one with bce and on
 // one without; a terminal with neither colours nor erasing.
 const Term_case Terms[] = {
-    {"xterm-256color", Colour_mode::sixteen, true}, {"tmux-256color", Colour_mode::sixteen, true},
-    {"screen-256color", Colour_mode::sixteen, true}, {"linux", Colour_mode::eight, true},
-    {"linux", Colour_mode::eight, false},           {"xterm-256color", Colour_mode::mono, true},
-    {"tmux-256color", Colour_mode::mono, false},    {"vt100", Colour_mode::mono, false},
+    {"xterm-256color", Colour_mode::sixteen, true},
+    {"tmux-256color", Colour_mode::sixteen, true},
+    {"screen-256color", Colour_mode::sixteen, true},
+    {"linux", Colour_mode::eight, true},
+    {"linux", Colour_mode::eight, false},
+    {"xterm-256color", Colour_mode::mono, true},
+    {"tmux-256color", Colour_mode::mono, false},
+    {"vt100", Colour_mode::mono, false},
 };
 
 std::string case_name(const Term_case& c) {
@@ -127,7 +133,8 @@ TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
     for (int frame = 0; frame < 600; ++frame) {
       const int kind = pick(10);
       if (kind < 3) {
-        for (int i = pick(20); i >= 0; --i) s.put(pick(80), pick(25), static_cast<uint8_t>(pick(256)), atts[pick(8)]);
+        for (int i = pick(20); i >= 0; --i)
+          s.put(pick(80), pick(25), static_cast<uint8_t>(pick(256)), atts[pick(8)]);
       } else if (kind < 5) {
         // Rows top..bot move by k, new rows come in with fresh text.
         const int top = pick(20), bot = top + 2 + pick(25 - top - 2), k = 1 + pick(3);
@@ -176,10 +183,10 @@ class Viewer_replay : public App_test {};
 
 TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
   counting_file(dir_, "doc.bin", 5000, 3);
-  const int keys[] = {KEY_RIGHT_PC, KEY_LEFT_PC, KEY_DOWN_PC,   KEY_UP_PC,     KEY_DOWN_PC,   KEY_UP_PC,
-                      KEY_PGDN,     KEY_PGUP,    KEY_HOME_PC,   KEY_END_PC,    KEY_CTRL_HOME, KEY_CTRL_END,
+  const int keys[] = {KEY_RIGHT_PC,  KEY_LEFT_PC,   KEY_DOWN_PC, KEY_UP_PC,    KEY_DOWN_PC,   KEY_UP_PC,
+                      KEY_PGDN,      KEY_PGUP,      KEY_HOME_PC, KEY_END_PC,   KEY_CTRL_HOME, KEY_CTRL_END,
                       KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN_PC, KEY_DOWN_PC,  KEY_UP_PC,     KEY_F10,
-                      KEY_F1,       KEY_TAB_PC,  'a',           KEY_ENTER_PC,  KEY_F2};
+                      KEY_F1,        KEY_TAB_PC,    'a',         KEY_ENTER_PC, KEY_F2};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
     const Term_caps caps = caps_for(tc.term);
@@ -255,8 +262,8 @@ TEST_F(Renderer_cost, UnchangedFrameWritesNothing) {
 
 TEST_F(Renderer_cost, RightWritesNoColourResetAndStaysNearWhatChanges) {
   // Six Rights cross two bytes' three columns each; what must change averages 25.3 bytes.
-  const std::vector<std::string> frames = frames_for({KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC,
-                                                      KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_F4});
+  const std::vector<std::string> frames = frames_for(
+      {KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_F4});
   ASSERT_GE(frames.size(), 7u);
   for (size_t i = 1; i <= 6; ++i) EXPECT_FALSE(has_reset(frames[i])) << "Right " << i;
   EXPECT_LE(average(frames, 1, 6), 27.8);
@@ -293,6 +300,37 @@ TEST_F(Renderer_cost, ScrollSetsTheRegionOnceAndDrawsOnlyTheNewRow) {
 
 namespace bt::test {
 namespace {
+
+// The floor lets the renderer skip formatting a motion that cannot be the shortest: it must
+// never be more than what the capability really writes, or a shorter motion would be missed.
+TEST(Terminfo, ParamFloorIsNeverMoreThanWhatTheCapabilityWrites) {
+  const std::pair<const char*, size_t> exact[] = {
+      {"\x1b[%i%p1%d;%p2%dH", 6},  // both numbers one digit at least
+      {"\x1b[%p1%dX", 4},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+       3},  // branches may not be written
+      {"100%%", 4},
+      {"%p1%c%p2%s", 0},  // a character 0 or an empty string writes nothing
+      {"%p1%:-3d|%p2%02x", 3},
+      {"%'A'%p1%+%d", 1},
+  };
+  for (const auto& [cap, want] : exact) EXPECT_EQ(param_floor(cap), want) << cap;
+
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "linux", "vt100",
+                           "rxvt-unicode-256color", "ansi", "Eterm"}) {
+    Term_caps caps;
+    if (load_caps(term, {}, caps) != Caps_error::none) continue;
+    for (const std::string* cap :
+         {&caps.cup, &caps.hpa, &caps.vpa, &caps.cuf, &caps.cub, &caps.cud, &caps.cuu, &caps.csr, &caps.ech,
+          &caps.indn, &caps.rin, &caps.setaf, &caps.setab}) {
+      if (cap->empty()) continue;
+      const size_t floor = param_floor(*cap);
+      for (int p1 = 0; p1 < 256; ++p1)
+        for (int p2 : {0, 9, 79, 200})
+          ASSERT_LE(floor, param(*cap, p1, p2).size()) << term << " " << *cap << " " << p1;
+    }
+  }
+}
 
 TEST(Colour_mode, FollowsTheChoiceAndTheColoursOfTheTerminal) {
   const struct {
