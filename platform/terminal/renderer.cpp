@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -23,8 +24,6 @@ constexpr uint16_t Bg_mask = 0x00F0;
 constexpr uint16_t Bold = 0x0100;
 constexpr uint16_t Rev = 0x0200;
 constexpr uint16_t Default = 0x0400;
-// What a blank cell shows does not depend on its foreground.
-constexpr uint16_t Blank_mask = static_cast<uint16_t>(~(Fg_mask | Bold));
 
 // The roles that stay marked on a screen without colour: the message line and status row,
 // and the highlighted character.
@@ -81,6 +80,7 @@ Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
       mode_(mode),
       glyph_(&glyph_bytes(utf8)),
       canon_(&first_alike(utf8)) {
+  static_assert(Blank_mask == static_cast<uint16_t>(~(Fg_mask | Bold)));
   if (caps_.sgr0.empty()) caps_.sgr0 = "\x1b[m";
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
@@ -126,9 +126,9 @@ Renderer::Look Renderer::blank_look(uint16_t style) const {
   return static_cast<Look>((*canon_)[' ']) << 16 | (style & Blank_mask);
 }
 
-Renderer::Look Renderer::look(const Cell& c) const {
-  const uint16_t st = style_of_[c.att];
-  return static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+bool Renderer::row_done(int y) const {
+  const size_t at = static_cast<size_t>(y * Scr_cols);
+  return std::memcmp(&shown_[at], &want_[at], Scr_cols * sizeof(Look)) == 0;
 }
 
 const std::string& Renderer::cached(const std::string& cap, int p1, int p2) const {
@@ -396,7 +396,8 @@ void Renderer::scroll(const Screen_mem& scr) {
   int rows_changed = 0;
   for (int y = 0; y < Scr_rows; ++y) {
     int d = 0;
-    for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
+    if (!row_done(y))
+      for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
     rows_changed += d > 0;
     d0[y + 1] = d0[y] + d;
   }
@@ -526,20 +527,27 @@ void Renderer::scroll(const Screen_mem& scr) {
   }
 }
 
-std::string Renderer::frame(const Screen_mem& scr) {
+const std::string& Renderer::frame(const Screen_mem& scr) {
   out_.clear();
-  for (size_t i = 0; i < want_.size(); ++i) want_[i] = look(scr.cells[i]);
+  // A cell's look depends on the cell alone: it is made again only for the rows that changed.
+  static_assert(sizeof(Cell) == 2);
+  for (int y = 0; y < Scr_rows; ++y) {
+    const size_t at = static_cast<size_t>(y * Scr_cols);
+    if (want_made_ && std::memcmp(&scr.cells[at], &made_from_[at], Scr_cols * sizeof(Cell)) == 0) continue;
+    for (size_t i = at; i < at + Scr_cols; ++i) want_[i] = look(scr.cells[i]);
+    std::memcpy(&made_from_[at], &scr.cells[at], Scr_cols * sizeof(Cell));
+  }
+  want_made_ = true;
   if (!cleared_)
     clear_all();
   else
     scroll(scr);
   // The changed cells in groups close enough to draw as one, in the order that costs least in
   // motions and colour changes (when there are few; a repaint goes row by row).
-  struct Group {
-    int y, x0, x1;
-  };
-  std::vector<Group> groups;
+  std::vector<Group>& groups = groups_;
+  groups.clear();
   for (int y = 0; y < Scr_rows; ++y) {
+    if (row_done(y)) continue;
     const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
     const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
     for (int x = 0; x < Scr_cols; ++x) {
@@ -576,7 +584,7 @@ std::string Renderer::frame(const Screen_mem& scr) {
     out_ += want_cursor ? caps_.cnorm : caps_.civis;
     cursor_on_ = want_cursor;
   }
-  return std::move(out_);
+  return out_;
 }
 
 std::string Renderer::notice() {

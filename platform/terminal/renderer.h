@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/screen.h"
@@ -30,8 +31,9 @@ class Renderer {
   bool fits() const { return cols_ >= Scr_cols && rows_ >= Scr_rows; }
   // Taking the terminal: the alternate screen and keypad transmit mode.
   std::string begin();
-  // The bytes that make the terminal show scr; empty when it already does.
-  std::string frame(const Screen_mem& scr);
+  // The bytes that make the terminal show scr; empty when it already does. They are kept until
+  // the next frame is made.
+  const std::string& frame(const Screen_mem& scr);
   // The notice shown while the terminal is smaller than the screen.
   std::string notice();
   // Forgets what the terminal shows, so that the next frame repaints all of it.
@@ -45,7 +47,14 @@ class Renderer {
   static constexpr Look Unknown = 0xFFFFFFFFu;
   static constexpr uint16_t No_style = 0xFFFF;
 
-  Look look(const Cell& c) const;
+  Look look(const Cell& c) const {
+    const uint16_t st = style_of_[c.att];
+    return static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+  }
+  // What a blank cell shows does not depend on its foreground.
+  static constexpr uint16_t Blank_mask = 0xFEF0;  // all but the foreground and bold
+  // Whether a row of the terminal shows what the frame wants there.
+  bool row_done(int y) const;
   // A capability with parameters, formatted once and kept in a small cache. The string stays
   // only until the next call: keep a copy where another call comes between.
   const std::string& cached(const std::string& cap, int p1, int p2 = 0) const;
@@ -91,12 +100,18 @@ class Renderer {
   Colour_mode mode_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;
-  const std::array<Glyph_bytes, 256>* glyph_;      // the bytes each character shows as
-  const std::array<uint8_t, 256>* canon_;          // the first byte with the same glyph
-  std::array<bool, 256> blank_{};                  // the glyph is a blank
-  std::array<uint16_t, 256> style_of_{};           // colours of each attribute
-  std::array<Look, Scr_cols * Scr_rows> shown_{};  // what the terminal shows
-  std::array<Look, Scr_cols * Scr_rows> want_{};   // what the frame being made must show
+  const std::array<Glyph_bytes, 256>* glyph_;          // the bytes each character shows as
+  const std::array<uint8_t, 256>* canon_;              // the first byte with the same glyph
+  std::array<bool, 256> blank_{};                      // the glyph is a blank
+  std::array<uint16_t, 256> style_of_{};               // colours of each attribute
+  std::array<Look, Scr_cols * Scr_rows> shown_{};      // what the terminal shows
+  std::array<Look, Scr_cols * Scr_rows> want_{};       // what the frame being made must show
+  std::array<Cell, Scr_cols * Scr_rows> made_from_{};  // the screen memory want_ was made from
+  bool want_made_ = false;
+  struct Group {
+    int y, x0, x1;
+  };
+  std::vector<Group> groups_;  // the changed cells of a frame, kept to spare the allocations
   struct Cached {
     const std::string* cap = nullptr;
     int p1 = 0, p2 = 0;
