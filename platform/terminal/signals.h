@@ -11,13 +11,16 @@ namespace bt {
 
 // Installs the handlers: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
 // SIGVTALRM and SIGPROF ask for the take-down; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and
-// std::terminate restore the terminal at once; SIGWINCH is a resize, SIGTSTP a suspend request. SIGPIPE and SIGXFSZ are
-// ignored, so that a write to a reader gone or past a size limit fails with an error instead.
+// std::terminate restore the terminal at once; SIGWINCH is a resize, SIGTSTP a suspend request. SIGPIPE and
+// SIGXFSZ are ignored, so that a write to a reader gone or past a size limit fails with an error instead.
 void install_signal_handlers();
 // The signal number of a pending termination request, or 0.
 int pending_terminate_signal();
 // True once after each SIGWINCH.
 bool take_resize();
+// How many SIGWINCH have come: changed since it was last read, the terminal's size may have
+// changed, whoever took the resize flag.
+unsigned resize_count();
 // Readable while a signal is pending; the terminal backend polls it beside the keyboard.
 int signal_wake_fd();
 void drain_signal_wake_fd();
