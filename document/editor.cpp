@@ -48,7 +48,7 @@ int16_t create_edit(Editor_rec* editor, const Window* win) {
 
 void destroy_edit(Editor_rec* editor) {
   editor->text.whole.reset();
-  std::vector<uint8_t>().swap(editor->text.bytes);
+  Byte_store().swap(editor->text.bytes);
   editor->text.trimmed.clear();
   editor->text.cut = false;
 }
@@ -100,7 +100,7 @@ uint64_t doc_size(const Editor_rec* editor) {
 
 size_t doc_read(const Editor_rec* editor, uint64_t off, uint8_t* out, size_t n) {
   if (editor->text.whole) return editor->text.whole->read(off, out, n);
-  const std::vector<uint8_t>& b = editor->text.bytes;
+  const Byte_store& b = editor->text.bytes;
   if (off >= b.size()) return 0;
   const size_t k = static_cast<size_t>(std::min<uint64_t>(n, b.size() - off));
   std::memcpy(out, b.data() + off, k);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "document/hex_line.h"
@@ -15,12 +17,35 @@ namespace bt {
 constexpr int Max_lines = 5999;                        // lines a document holds at most
 constexpr int Max_bytes = Max_lines * Bytes_per_line;  // 77,987: the file's bytes that fit
 
+// An allocator whose resize() leaves new bytes as they are instead of zeroing them, so that the
+// conversion can read a file straight into the store: each byte written once, and no page of the
+// room touched that the file does not fill.
+template <class T>
+struct Uninitialised_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Uninitialised_allocator<U>;
+  };
+  Uninitialised_allocator() = default;
+  template <class U>
+  Uninitialised_allocator(const Uninitialised_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Byte_store = std::vector<uint8_t, Uninitialised_allocator<uint8_t>>;
+
 // The line store: the file's bytes and what the viewer did to the lines; a line's text is made
 // from them when it is asked for (line_text).
 struct Line_store {
   // The file's own bytes that the lines show, never the 00 padding of a short last line. Room for
   // Max_bytes is taken once by create_edit; nothing else allocates it.
-  std::vector<uint8_t> bytes;
+  Byte_store bytes;
   // The conversion stopped with the file not at its end (it did not fit): the last line keeps its
   // two trailing blanks, as every line does after which the conversion went on.
   bool cut = false;

@@ -199,14 +199,13 @@ bool Byte_reader::check_opened() {
     errno = refused;
     return false;
   }
-  buf_.assign(buffer_size_, 0);
   return true;
 }
 
-int Byte_reader::refill() {
-  if (done_ || !f_.is_open()) return -1;
+size_t Byte_reader::read_some(uint8_t* out, size_t n) {
+  if (done_ || !f_.is_open() || n == 0) return 0;
   ssize_t r;
-  while ((r = f_.read(buf_.data(), buf_.size())) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  while ((r = f_.read(out, std::min(n, buffer_size_))) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     if (!wait_to_read(f_.fd(), f_.path())) {
       stopped_ = true;
       break;
@@ -214,12 +213,29 @@ int Byte_reader::refill() {
   }
   if (r <= 0) {
     done_ = true;
-    return -1;
+    return 0;
   }
   count_ += static_cast<uint64_t>(r);
-  len_ = static_cast<size_t>(r);
+  return static_cast<size_t>(r);
+}
+
+int Byte_reader::refill() {
+  if (done_ || !f_.is_open()) return -1;
+  // The buffer is taken when getc first needs it: a caller that reads in blocks never does.
+  if (buf_.size() != buffer_size_) buf_.resize(buffer_size_);
+  len_ = read_some(buf_.data(), buf_.size());
   pos_ = 0;
-  return buf_[pos_++];
+  return len_ > 0 ? buf_[pos_++] : -1;
+}
+
+size_t Byte_reader::read(uint8_t* out, size_t n) {
+  if (pos_ < len_) {
+    const size_t k = std::min(n, len_ - pos_);
+    std::memcpy(out, buf_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+  return read_some(out, n);
 }
 
 std::string open_failure_reason(int err) { return err == ENOTTY ? "it is a terminal" : std::strerror(err); }

@@ -108,6 +108,10 @@ class Byte_reader {
   // The conversion calls it for every byte, so the buffered case stays inline. When the file has
   // nothing to read yet, it waits as wait_to_read does; ESC there ends the file.
   int getc() { return pos_ < len_ ? buf_[pos_++] : refill(); }
+  // Up to n bytes into out: the ones getc has buffered first, else one read of at most the
+  // buffer size straight into out, waiting as getc does. 0 at the end and after a failure, and
+  // every time after that.
+  size_t read(uint8_t* out, size_t n);
   bool close();
   // The user ended the reading with ESC while it waited.
   bool stopped() const { return stopped_; }
@@ -117,6 +121,9 @@ class Byte_reader {
  private:
   int refill();
   bool check_opened();
+  // One read of at most n bytes into out, waiting while the file has nothing yet; 0 at the end,
+  // after a failure and when the user ended the wait.
+  size_t read_some(uint8_t* out, size_t n);
   size_t buffer_size_;
   File f_;
   std::vector<uint8_t> buf_;

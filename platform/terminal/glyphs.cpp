@@ -1,8 +1,6 @@
 // Code page 437 glyphs, their ASCII stand-ins and the PC attribute colours.
 #include "platform/terminal/glyphs.h"
 
-
-
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -89,6 +87,47 @@ constexpr std::array<char, 256> make_ascii() {
 constexpr auto Glyphs = make_glyphs();
 constexpr auto Ascii = make_ascii();
 
+constexpr std::array<Glyph_bytes, 256> make_bytes(bool utf8) {
+  std::array<Glyph_bytes, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    Glyph_bytes& g = t[b];
+    const char32_t c = Glyphs[b];
+    if (!utf8) {
+      g.b[0] = Ascii[b];
+      g.n = 1;
+    } else if (c < 0x80) {
+      g.b[0] = static_cast<char>(c);
+      g.n = 1;
+    } else if (c < 0x800) {
+      g.b[0] = static_cast<char>(0xC0 | (c >> 6));
+      g.b[1] = static_cast<char>(0x80 | (c & 0x3F));
+      g.n = 2;
+    } else {
+      g.b[0] = static_cast<char>(0xE0 | (c >> 12));
+      g.b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      g.b[2] = static_cast<char>(0x80 | (c & 0x3F));
+      g.n = 3;
+    }
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> make_first_alike(const std::array<Glyph_bytes, 256>& bytes) {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    int first = b;
+    for (int e = 0; e < b && first == b; ++e)
+      if (bytes[e].view() == bytes[b].view()) first = e;
+    t[b] = static_cast<uint8_t>(first);
+  }
+  return t;
+}
+
+constexpr auto Utf8_bytes = make_bytes(true);
+constexpr auto Ascii_bytes = make_bytes(false);
+constexpr auto Utf8_first = make_first_alike(Utf8_bytes);
+constexpr auto Ascii_first = make_first_alike(Ascii_bytes);
+
 // PC colour number (blue is 1, red is 4) to terminal colour number (red is 1, blue is 4).
 constexpr std::array<short, 8> Pc_to_terminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -97,6 +136,10 @@ constexpr std::array<short, 8> Pc_to_terminal = {0, 4, 2, 6, 1, 5, 3, 7};
 char32_t cp437_glyph(uint8_t b) { return Glyphs[b]; }
 
 char ascii_glyph(uint8_t b) { return Ascii[b]; }
+
+const std::array<Glyph_bytes, 256>& glyph_bytes(bool utf8) { return utf8 ? Utf8_bytes : Ascii_bytes; }
+
+const std::array<uint8_t, 256>& first_alike(bool utf8) { return utf8 ? Utf8_first : Ascii_first; }
 
 bool locale_is_utf8() {
   const char* name = nullptr;

@@ -1,7 +1,9 @@
 // What a screen cell looks like on a terminal: the glyph of each code page 437 byte, its plain
 // ASCII stand-in, and the terminal colours of each PC text attribute. Tables built once, up front.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace bt {
 
@@ -14,6 +16,18 @@ int cp437_from_unicode(char32_t cp);
 // The byte as plain ASCII for a terminal without UTF-8: printable ASCII as itself, box drawing
 // as + - |, block and shade characters as #, anything else as a safe stand-in.
 char ascii_glyph(uint8_t b);
+
+// The bytes a character is written to the terminal as: its glyph in UTF-8 (utf8) or its ASCII
+// stand-in, and for each byte the first byte that is written the same (0x00 and the blank, say),
+// so that cells which show alike compare equal. Tables made when the program is built.
+struct Glyph_bytes {
+  char b[3];
+  uint8_t n;
+  constexpr std::string_view view() const { return {b, n}; }
+  constexpr bool blank() const { return n == 1 && b[0] == ' '; }
+};
+const std::array<Glyph_bytes, 256>& glyph_bytes(bool utf8);
+const std::array<uint8_t, 256>& first_alike(bool utf8);
 
 // Whether the user's locale has the UTF-8 codeset, as the environment names it (LC_ALL, else
 // LC_CTYPE, else LANG: "C.UTF-8", "en_GB.utf8"). Only the codeset matters to the terminal, so

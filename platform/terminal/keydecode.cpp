@@ -2,6 +2,10 @@
 // (so that they are dropped whole), the lone-ESC timeout and UTF-8 characters to code page 437.
 #include "platform/terminal/keydecode.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "platform/terminal/glyphs.h"
 
 namespace bt {
@@ -10,13 +14,13 @@ namespace {
 
 constexpr uint8_t Esc = 0x1B;
 
-struct Binding {
+struct Builtin_binding {
   const char* seq;
   int key;
 };
 
 // Sequences whose form differs between terminals or terminal modes.
-constexpr Binding Builtin[] = {
+constexpr Builtin_binding Builtin[] = {
     // Cursor keys: normal and application cursor mode.
     {"\x1b[A", KEY_UP_PC},
     {"\x1b[B", KEY_DOWN_PC},
@@ -103,6 +107,13 @@ constexpr Modified Modifiable[] = {
     {"3", true, KEY_DELETE, 0},
 };
 
+// The terminal description adds a few dozen keys of its own.
+constexpr size_t Room_for_terminal_keys = 48;
+
+bool usable(std::string_view seq) {
+  return seq.size() >= 2 && seq.size() <= Key_decoder::Max_sequence && static_cast<uint8_t>(seq[0]) == Esc;
+}
+
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool is_control(uint8_t b) { return b < 0x20 || b >= 0x7F; }
 
@@ -122,32 +133,53 @@ bool sequence_complete(const std::string& seq) {
 }  // namespace
 
 Key_decoder::Key_decoder() {
-  for (const Binding& b : Builtin) add_sequence(b.seq, b.key);
+  table_.reserve(std::size(Builtin) + 3 * std::size(Modifiable) + Room_for_terminal_keys);
+  for (const Builtin_binding& b : Builtin) table_.push_back({b.seq, b.key});
   for (const Modified& m : Modifiable) {
     const std::string shift =
         m.tilde ? std::string("\x1b[") + m.base + ";2~" : std::string("\x1b[1;2") + m.base;
     const std::string ctrl =
         m.tilde ? std::string("\x1b[") + m.base + ";5~" : std::string("\x1b[1;5") + m.base;
-    add_sequence(shift, m.plain);
-    if (m.ctrl) add_sequence(ctrl, m.ctrl);
-    if (m.tilde) add_sequence(std::string("\x1b[") + m.base + "$", m.plain);  // rxvt's Shift
+    table_.push_back({shift, m.plain});
+    if (m.ctrl) table_.push_back({ctrl, m.ctrl});
+    if (m.tilde) table_.push_back({std::string("\x1b[") + m.base + "$", m.plain});  // rxvt's Shift
   }
+  // Sorted once; of two bindings of one sequence the later stays, as add_sequence leaves it.
+  std::stable_sort(table_.begin(), table_.end(),
+                   [](const Binding& a, const Binding& b) { return a.seq < b.seq; });
+  size_t kept = 0;
+  for (size_t i = 0; i < table_.size(); ++i) {
+    if (i + 1 < table_.size() && table_[i + 1].seq == table_[i].seq) continue;
+    if (kept != i) table_[kept] = std::move(table_[i]);
+    ++kept;
+  }
+  table_.resize(kept);
 }
 
 bool Key_decoder::add_sequence(std::string_view seq, int key) {
-  if (seq.size() < 2 || seq.size() > Max_sequence || static_cast<uint8_t>(seq[0]) != Esc) return false;
-  table_.insert_or_assign(std::string(seq), key);
+  if (!usable(seq)) return false;
+  const auto it =
+      std::lower_bound(table_.begin(), table_.end(), seq,
+                       [](const Binding& b, std::string_view s) { return std::string_view(b.seq) < s; });
+  if (it != table_.end() && it->seq == seq)
+    it->key = key;
+  else
+    table_.insert(it, Binding{std::string(seq), key});
   return true;
 }
 
 int Key_decoder::lookup(std::string_view seq) const {
-  const auto it = table_.find(seq);
-  return it == table_.end() ? -1 : it->second;
+  const auto it =
+      std::lower_bound(table_.begin(), table_.end(), seq,
+                       [](const Binding& b, std::string_view s) { return std::string_view(b.seq) < s; });
+  return it != table_.end() && it->seq == seq ? it->key : -1;
 }
 
 bool Key_decoder::is_proper_prefix(const std::string& s) const {
-  const auto it = table_.upper_bound(s);
-  return it != table_.end() && it->first.size() > s.size() && it->first.compare(0, s.size(), s) == 0;
+  const auto it =
+      std::upper_bound(table_.begin(), table_.end(), std::string_view(s),
+                       [](std::string_view v, const Binding& b) { return v < std::string_view(b.seq); });
+  return it != table_.end() && it->seq.size() > s.size() && it->seq.compare(0, s.size(), s) == 0;
 }
 
 void Key_decoder::feed(std::string_view bytes, int64_t now_ms) {

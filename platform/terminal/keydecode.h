@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/keys.h"
 
@@ -67,7 +67,11 @@ class Key_decoder {
   void emit(int key);
   bool is_proper_prefix(const std::string& s) const;
 
-  std::map<std::string, int, std::less<>> table_;
+  struct Binding {
+    std::string seq;
+    int key;
+  };
+  std::vector<Binding> table_;  // sorted by sequence, each sequence once
   std::deque<int> keys_;
   State state_ = State::ground;
   std::string seq_;        // bytes of the escape sequence so far, ESC included

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/colour_choice.h"
@@ -22,8 +24,6 @@ constexpr uint16_t Bg_mask = 0x00F0;
 constexpr uint16_t Bold = 0x0100;
 constexpr uint16_t Rev = 0x0200;
 constexpr uint16_t Default = 0x0400;
-// What a blank cell shows does not depend on its foreground.
-constexpr uint16_t Blank_mask = static_cast<uint16_t>(~(Fg_mask | Bold));
 
 // The roles that stay marked on a screen without colour: the message line and status row,
 // and the highlighted character.
@@ -52,19 +52,6 @@ std::string bare_sgr0(std::string s) {
   return s;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -86,20 +73,18 @@ Colour_mode colour_mode_for(const Term_caps& caps) {
   return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
 }
 
-Renderer::Renderer(const Term_caps& caps, bool utf8, Colour_mode mode) : caps_(caps), mode_(mode) {
-  std::map<std::string, uint8_t> first_with;  // glyph to the first byte that shows as it
-  caps_.sgr0 = caps_.sgr0.empty() ? std::string("\x1b[m") : caps_.sgr0;
+Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
+    : caps_(std::move(caps)),
+      floor_{param_floor(caps_.cup), param_floor(caps_.vpa), param_floor(caps_.hpa), param_floor(caps_.cuf),
+             param_floor(caps_.cub), param_floor(caps_.cud), param_floor(caps_.cuu)},
+      mode_(mode),
+      glyph_(&glyph_bytes(utf8)),
+      canon_(&first_alike(utf8)) {
+  static_assert(Blank_mask == static_cast<uint16_t>(~(Fg_mask | Bold)));
+  if (caps_.sgr0.empty()) caps_.sgr0 = "\x1b[m";
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    const char32_t g = cp437_glyph(byte);
-    std::string s;
-    if (utf8)
-      append_utf8(s, g);
-    else
-      s.assign(1, ascii_glyph(byte));
-    glyph_[b] = std::move(s);
-    canon_[b] = first_with.try_emplace(glyph_[b], byte).first->second;
-    blank_[b] = glyph_[b] == " ";
+    blank_[b] = (*glyph_)[b].blank();
     if (mode_ == Colour_mode::mono) {
       style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
     } else {
@@ -138,19 +123,20 @@ std::string Renderer::end() const {
 }
 
 Renderer::Look Renderer::blank_look(uint16_t style) const {
-  return static_cast<Look>(canon_[' ']) << 16 | (style & Blank_mask);
+  return static_cast<Look>((*canon_)[' ']) << 16 | (style & Blank_mask);
 }
 
-Renderer::Look Renderer::look(const Cell& c) const {
-  const uint16_t st = style_of_[c.att];
-  return static_cast<Look>(canon_[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+bool Renderer::row_done(int y) const {
+  const size_t at = static_cast<size_t>(y * Scr_cols);
+  return std::memcmp(&shown_[at], &want_[at], Scr_cols * sizeof(Look)) == 0;
 }
 
-std::string Renderer::cached(const std::string& cap, int p1, int p2) const {
+const std::string& Renderer::cached(const std::string& cap, int p1, int p2) const {
   // Formatting a capability is most of a small frame's work, and a frame asks for the same
   // few again and again.
-  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 + static_cast<size_t>(p1) * 131 +
-                       static_cast<size_t>(p2) * 7) % cache_.size();
+  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 +
+                       static_cast<size_t>(p1) * 131 + static_cast<size_t>(p2) * 7) %
+                      cache_.size();
   Cached& c = cache_[slot];
   if (c.cap != &cap || c.p1 != p1 || c.p2 != p2) {
     c.cap = &cap;
@@ -188,108 +174,148 @@ void Renderer::clear_all() {
   cleared_ = true;
 }
 
+size_t Renderer::bytes_of(const Piece& p) const {
+  if (p.cap == nullptr) return 0;
+  return p.param ? cached(*p.cap, p.p1, p.p2).size() : p.floor;
+}
+
+void Renderer::append(std::string& out, const Motion& m) const {
+  for (const Piece& p : m.piece) {
+    if (p.cap == nullptr) continue;
+    if (p.param)
+      out += cached(*p.cap, p.p1, p.p2);
+    else
+      for (int i = 0; i < p.times; ++i) out += *p.cap;
+  }
+}
+
 Renderer::Motion Renderer::plan_motion(int x, int y) const {
-  Motion best;
-  if (x == cx_ && y == cy_) return best;
-  best.piece[0] = {cached(caps_.cup, y, x), 1};
-  if (x == 0 && y == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) best.piece[0] = {caps_.home, 1};
-  if (cx_ < 0 || cy_ < 0) return best;
-  // The vertical part, then the horizontal part (one or two pieces).
-  std::array<Piece, 4> vert;
-  size_t nv = 0;
-  if (y == cy_) {
-    vert[nv++] = {};
-  } else {
-    if (!caps_.vpa.empty()) vert[nv++] = {cached(caps_.vpa, y), 1};
-    if (vertical_ok(cy_, y)) {
-      const int n = std::abs(y - cy_);
-      const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
-      const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
-      if (!one.empty()) vert[nv++] = {one, n};
-      if (!many.empty()) vert[nv++] = {cached(many, n), 1};
+  if (x == cx_ && y == cy_) return {};
+  // The ways there, in the order of preference: of the shortest, the first is taken.
+  constexpr size_t Most = 2 + 3 * 4;
+  std::array<Motion, Most> way{};
+  size_t ways = 0;
+  way[ways++].piece[0] = with_params(caps_.cup, floor_.cup, y, x);
+  if (x == 0 && y == 0 && !caps_.home.empty()) way[ways++].piece[0] = plain(caps_.home, 1);
+  if (cx_ >= 0 && cy_ >= 0) {
+    // The vertical part, then the horizontal part (one or two pieces).
+    std::array<Piece, 3> vert{};
+    size_t nv = 0;
+    if (y == cy_) {
+      vert[nv++] = {};
+    } else {
+      if (!caps_.vpa.empty()) vert[nv++] = with_params(caps_.vpa, floor_.vpa, y);
+      if (vertical_ok(cy_, y)) {
+        const int n = std::abs(y - cy_);
+        const std::string& one = y < cy_ ? caps_.cuu1 : caps_.cud1;
+        const std::string& many = y < cy_ ? caps_.cuu : caps_.cud;
+        if (!one.empty()) vert[nv++] = plain(one, n);
+        if (!many.empty()) vert[nv++] = with_params(many, y < cy_ ? floor_.cuu : floor_.cud, n);
+      }
+    }
+    struct Two {
+      Piece a, b;
+    };
+    std::array<Two, 4> horiz{};
+    size_t nh = 0;
+    if (x == cx_) {
+      horiz[nh++] = Two{};
+    } else {
+      if (!caps_.hpa.empty()) horiz[nh++] = Two{with_params(caps_.hpa, floor_.hpa, x), Piece{}};
+      if (!caps_.cr.empty()) {
+        if (x == 0)
+          horiz[nh++] = Two{plain(caps_.cr, 1), Piece{}};
+        else if (!caps_.cuf.empty())
+          horiz[nh++] = Two{plain(caps_.cr, 1), with_params(caps_.cuf, floor_.cuf, x)};
+      }
+      const int n = std::abs(x - cx_);
+      const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
+      const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
+      if (!one.empty()) horiz[nh++] = Two{plain(one, n), Piece{}};
+      if (!many.empty()) horiz[nh++] = Two{with_params(many, x < cx_ ? floor_.cub : floor_.cuf, n), Piece{}};
+    }
+    for (size_t v = 0; v < nv; ++v)
+      for (size_t h = 0; h < nh; ++h) way[ways++] = Motion{{vert[v], horiz[h].a, horiz[h].b}};
+  }
+  // Formatting the parameters is most of the cost: the ways are tried from the smallest floor
+  // up, and one that cannot come out shorter than the best so far is never formatted.
+  std::array<size_t, Most> floor{};
+  std::array<uint8_t, Most> order{};
+  for (size_t i = 0; i < ways; ++i) {
+    floor[i] = way[i].piece[0].floor + way[i].piece[1].floor + way[i].piece[2].floor;
+    size_t j = i;
+    for (; j > 0 && floor[order[j - 1]] > floor[i]; --j) order[j] = order[j - 1];
+    order[j] = static_cast<uint8_t>(i);
+  }
+  size_t best = 0, best_bytes = SIZE_MAX;
+  for (size_t k = 0; k < ways; ++k) {
+    const size_t i = order[k];
+    if (floor[i] > best_bytes) break;
+    if (floor[i] == best_bytes && i > best) continue;
+    const size_t bytes = bytes_of(way[i].piece[0]) + bytes_of(way[i].piece[1]) + bytes_of(way[i].piece[2]);
+    if (bytes < best_bytes || (bytes == best_bytes && i < best)) {
+      best = i;
+      best_bytes = bytes;
     }
   }
-  struct Two {
-    Piece a, b;
-  };
-  std::array<Two, 6> horiz;
-  size_t nh = 0;
-  if (x == cx_) {
-    horiz[nh++] = Two{};
-  } else {
-    if (!caps_.hpa.empty()) horiz[nh++] = Two{Piece{cached(caps_.hpa, x), 1}, Piece{}};
-    if (!caps_.cr.empty()) {
-      if (x == 0)
-        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{}};
-      else if (!caps_.cuf.empty())
-        horiz[nh++] = Two{Piece{caps_.cr, 1}, Piece{cached(caps_.cuf, x), 1}};
-    }
-    const int n = std::abs(x - cx_);
-    const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
-    const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
-    if (!one.empty()) horiz[nh++] = Two{Piece{one, n}, Piece{}};
-    if (!many.empty()) horiz[nh++] = Two{Piece{cached(many, n), 1}, Piece{}};
-  }
-  for (size_t v = 0; v < nv; ++v)
-    for (size_t h = 0; h < nh; ++h) {
-      if (vert[v].size() + horiz[h].a.size() + horiz[h].b.size() < best.size())
-        best = Motion{{vert[v], horiz[h].a, horiz[h].b}};
-    }
-  return best;
+  way[best].bytes = best_bytes;
+  return way[best];
 }
 
 std::string Renderer::motion(int x, int y) const {
-  const Motion m = plan_motion(x, y);
   std::string out;
-  for (const Piece& p : m.piece)
-    for (int i = 0; i < p.times; ++i) out += p.s;
+  append(out, plan_motion(x, y));
   return out;
 }
 
 void Renderer::move_to(int x, int y) {
-  const Motion m = plan_motion(x, y);
-  for (const Piece& p : m.piece)
-    for (int i = 0; i < p.times; ++i) out_ += p.s;
+  if (x == cx_ && y == cy_) return;
+  append(out_, plan_motion(x, y));
   cx_ = x;
   cy_ = y;
 }
 
 std::string Renderer::style_change(uint16_t from, uint16_t t) const {
   if (from == t) return {};
-  std::vector<const std::string*> parts;
-  std::vector<std::string> owned;
-  owned.reserve(2);
+  // At most: the reset, bold, reverse, foreground and background.
+  std::array<const std::string*, 5> parts{};
+  size_t n = 0;
+  std::array<std::string, 2> owned;  // short: no allocation
+  size_t n_owned = 0;
   uint16_t cur = from;
   const bool reset = cur == No_style || ((cur & Bold) && !(t & Bold)) || ((cur & Rev) && !(t & Rev)) ||
                      ((t & Default) && !(cur & Default));
   if (reset) {
-    parts.push_back(&caps_.sgr0);
+    parts[n++] = &caps_.sgr0;
     cur = Default;
   }
-  if ((t & Bold) && !(cur & Bold)) parts.push_back(&caps_.bold);
-  if ((t & Rev) && !(cur & Rev)) parts.push_back(&caps_.rev);
+  if ((t & Bold) && !(cur & Bold)) parts[n++] = &caps_.bold;
+  if ((t & Rev) && !(cur & Rev)) parts[n++] = &caps_.rev;
   if (!(t & Default)) {
-    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask)) owned.push_back(cached(caps_.setaf, t & Fg_mask));
-    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask)) owned.push_back(cached(caps_.setab, (t & Bg_mask) >> 4));
+    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask))
+      owned[n_owned++] = cached(caps_.setaf, t & Fg_mask);
+    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask))
+      owned[n_owned++] = cached(caps_.setab, (t & Bg_mask) >> 4);
   }
-  for (const std::string& s : owned) parts.push_back(&s);
+  for (size_t i = 0; i < n_owned; ++i) parts[n++] = &owned[i];
   // Foreground, background and the rest in one sequence where every part is a plain SGR.
   std::string merged = "\x1b[";
   bool mergeable = true;
-  for (size_t i = 0; i < parts.size() && mergeable; ++i) {
+  for (size_t i = 0; i < n && mergeable; ++i) {
     std::string p;
     const std::string s = parts[i] == &caps_.sgr0 ? bare_sgr0(caps_.sgr0) : *parts[i];
     mergeable = sgr_params(s, p);
     if (i) merged += ';';
     merged += p;
   }
-  if (mergeable && parts.size() > 1) return merged + "m";
+  if (mergeable && n > 1) return merged + "m";
   std::string out;
-  for (const std::string* s : parts) out += *s;
+  for (size_t i = 0; i < n; ++i) out += *parts[i];
   return out;
 }
 
 void Renderer::set_style(uint16_t t) {
+  if (t == style_) return;
   out_ += style_change(style_, t);
   style_ = t;
 }
@@ -304,7 +330,7 @@ bool Renderer::can_erase(uint16_t t) const {
 void Renderer::put_cell(int x, int y, const Cell& c) {
   move_to(x, y);
   set_style(style_of_[c.att]);
-  out_ += glyph_[c.ch];
+  out_ += (*glyph_)[c.ch].view();
   shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
   if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
 }
@@ -323,11 +349,15 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
     if (blank_[c.ch] && can_erase(st)) {
       int n = 0, changed = 0;
       while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
+      // An erase is one byte at least, and worth it only where it saves more than two: the
+      // sequence is looked up only for runs that long.
       std::string erase;
-      if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
-        erase = caps_.el;
-      else if (!caps_.ech.empty())
-        erase = cached(caps_.ech, n);
+      if (changed > 3) {
+        if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
+          erase = caps_.el;
+        else if (!caps_.ech.empty())
+          erase = cached(caps_.ech, n);
+      }
       if (!erase.empty() && static_cast<size_t>(changed) > erase.size() + 2) {
         move_to(x, y);
         set_style(st);
@@ -344,10 +374,10 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       for (int i = cx_; i < x && same; ++i) {
         const Cell& u = scr.at(i, y);
         same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
-        bytes += glyph_[u.ch].size();
+        bytes += (*glyph_)[u.ch].n;
       }
-      if (same && bytes < plan_motion(x, y).size()) {
-        for (int i = cx_; i < x; ++i) out_ += glyph_[scr.at(i, y).ch];
+      if (same && bytes < plan_motion(x, y).bytes) {
+        for (int i = cx_; i < x; ++i) out_ += (*glyph_)[scr.at(i, y).ch].view();
         cx_ = x;
       }
     }
@@ -366,7 +396,8 @@ void Renderer::scroll(const Screen_mem& scr) {
   int rows_changed = 0;
   for (int y = 0; y < Scr_rows; ++y) {
     int d = 0;
-    for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
+    if (!row_done(y))
+      for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
     rows_changed += d > 0;
     d0[y + 1] = d0[y] + d;
   }
@@ -401,7 +432,8 @@ void Renderer::scroll(const Screen_mem& scr) {
     int found = 0;
     for (int y = 0; y < Scr_rows; ++y) {
       const int src = y + k;
-      found += src >= 0 && src < Scr_rows && want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
+      found += src >= 0 && src < Scr_rows &&
+               want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
                want_hash[static_cast<size_t>(y)] == shown_hash[static_cast<size_t>(src)];
     }
     if (found < 2) continue;
@@ -495,20 +527,27 @@ void Renderer::scroll(const Screen_mem& scr) {
   }
 }
 
-std::string Renderer::frame(const Screen_mem& scr) {
+const std::string& Renderer::frame(const Screen_mem& scr) {
   out_.clear();
-  for (size_t i = 0; i < want_.size(); ++i) want_[i] = look(scr.cells[i]);
+  // A cell's look depends on the cell alone: it is made again only for the rows that changed.
+  static_assert(sizeof(Cell) == 2);
+  for (int y = 0; y < Scr_rows; ++y) {
+    const size_t at = static_cast<size_t>(y * Scr_cols);
+    if (want_made_ && std::memcmp(&scr.cells[at], &made_from_[at], Scr_cols * sizeof(Cell)) == 0) continue;
+    for (size_t i = at; i < at + Scr_cols; ++i) want_[i] = look(scr.cells[i]);
+    std::memcpy(&made_from_[at], &scr.cells[at], Scr_cols * sizeof(Cell));
+  }
+  want_made_ = true;
   if (!cleared_)
     clear_all();
   else
     scroll(scr);
   // The changed cells in groups close enough to draw as one, in the order that costs least in
   // motions and colour changes (when there are few; a repaint goes row by row).
-  struct Group {
-    int y, x0, x1;
-  };
-  std::vector<Group> groups;
+  std::vector<Group>& groups = groups_;
+  groups.clear();
   for (int y = 0; y < Scr_rows; ++y) {
+    if (row_done(y)) continue;
     const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
     const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
     for (int x = 0; x < Scr_cols; ++x) {
@@ -528,7 +567,8 @@ std::string Renderer::frame(const Screen_mem& scr) {
       for (size_t i = 0; i < groups.size(); ++i) {
         const Cell& c = scr.at(groups[i].x0, groups[i].y);
         const uint16_t st = style_of_[c.att];
-        const size_t cost = plan_motion(groups[i].x0, groups[i].y).size() + (st == style_ ? 0 : style_change(style_, st).size());
+        const size_t cost = plan_motion(groups[i].x0, groups[i].y).bytes +
+                            (st == style_ ? 0 : style_change(style_, st).size());
         if (cost < best_cost) {
           best_cost = cost;
           best = i;
@@ -544,7 +584,7 @@ std::string Renderer::frame(const Screen_mem& scr) {
     out_ += want_cursor ? caps_.cnorm : caps_.civis;
     cursor_on_ = want_cursor;
   }
-  return std::move(out_);
+  return out_;
 }
 
 std::string Renderer::notice() {

@@ -5,16 +5,18 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/terminal/glyphs.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminfo.h"
 
 namespace bt {
 
 enum class Colour_mode {
-  mono,      // the terminal's default colours, reverse video for the marked roles
-  eight,     // 8 colours, bright foreground as bold
-  sixteen,   // 16 colours
+  mono,     // the terminal's default colours, reverse video for the marked roles
+  eight,    // 8 colours, bright foreground as bold
+  sixteen,  // 16 colours
 };
 
 // The colour mode for a terminal with this many colours under the user's choice.
@@ -22,15 +24,16 @@ Colour_mode colour_mode_for(const Term_caps& caps);
 
 class Renderer {
  public:
-  Renderer(const Term_caps& caps, bool utf8, Colour_mode mode);
+  Renderer(Term_caps caps, bool utf8, Colour_mode mode);
 
   // The terminal's size; what it shows is unknown from now on.
   void set_size(int cols, int rows);
   bool fits() const { return cols_ >= Scr_cols && rows_ >= Scr_rows; }
   // Taking the terminal: the alternate screen and keypad transmit mode.
   std::string begin();
-  // The bytes that make the terminal show scr; empty when it already does.
-  std::string frame(const Screen_mem& scr);
+  // The bytes that make the terminal show scr; empty when it already does. They are kept until
+  // the next frame is made.
+  const std::string& frame(const Screen_mem& scr);
   // The notice shown while the terminal is smaller than the screen.
   std::string notice();
   // Forgets what the terminal shows, so that the next frame repaints all of it.
@@ -44,20 +47,39 @@ class Renderer {
   static constexpr Look Unknown = 0xFFFFFFFFu;
   static constexpr uint16_t No_style = 0xFFFF;
 
-  Look look(const Cell& c) const;
-  // A capability with parameters, formatted once and kept in a small cache.
-  std::string cached(const std::string& cap, int p1, int p2 = 0) const;
+  Look look(const Cell& c) const {
+    const uint16_t st = style_of_[c.att];
+    return static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+  }
+  // What a blank cell shows does not depend on its foreground.
+  static constexpr uint16_t Blank_mask = 0xFEF0;  // all but the foreground and bold
+  // Whether a row of the terminal shows what the frame wants there.
+  bool row_done(int y) const;
+  // A capability with parameters, formatted once and kept in a small cache. The string stays
+  // only until the next call: keep a copy where another call comes between.
+  const std::string& cached(const std::string& cap, int p1, int p2 = 0) const;
   Look blank_look(uint16_t style) const;
-  // A cursor motion as up to three pieces, each a capability written some times.
+  // A cursor motion as up to three pieces, each a capability written some times, or formatted
+  // with parameters once.
   struct Piece {
-    std::string s;  // short: kept in the string itself, no allocation
+    const std::string* cap = nullptr;  // none: nothing to write
     int times = 0;
-    size_t size() const { return s.size() * static_cast<size_t>(times); }
+    bool param = false;
+    int p1 = 0, p2 = 0;
+    size_t floor = 0;  // the fewest bytes it can take: its size unless it has parameters
   };
   struct Motion {
     std::array<Piece, 3> piece{};
-    size_t size() const { return piece[0].size() + piece[1].size() + piece[2].size(); }
+    size_t bytes = 0;  // what the motion takes, once it is chosen
   };
+  Piece plain(const std::string& cap, int times) const {
+    return {&cap, times, false, 0, 0, cap.size() * static_cast<size_t>(times)};
+  }
+  Piece with_params(const std::string& cap, size_t floor, int p1, int p2 = 0) const {
+    return {&cap, 1, true, p1, p2, floor};
+  }
+  size_t bytes_of(const Piece& p) const;
+  void append(std::string& out, const Motion& m) const;
   Motion plan_motion(int x, int y) const;
   std::string motion(int x, int y) const;
   void move_to(int x, int y);
@@ -71,15 +93,25 @@ class Renderer {
   void clear_all();
 
   Term_caps caps_;
+  // The fewest bytes each motion with parameters takes (param_floor).
+  struct Floors {
+    size_t cup, vpa, hpa, cuf, cub, cud, cuu;
+  } floor_;
   Colour_mode mode_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;
-  std::array<std::string, 256> glyph_{};   // the bytes each character shows as
-  std::array<uint8_t, 256> canon_{};       // the first byte with the same glyph
-  std::array<bool, 256> blank_{};          // the glyph is a blank
-  std::array<uint16_t, 256> style_of_{};   // colours of each attribute
-  std::array<Look, Scr_cols * Scr_rows> shown_{};  // what the terminal shows
-  std::array<Look, Scr_cols * Scr_rows> want_{};   // what the frame being made must show
+  const std::array<Glyph_bytes, 256>* glyph_;          // the bytes each character shows as
+  const std::array<uint8_t, 256>* canon_;              // the first byte with the same glyph
+  std::array<bool, 256> blank_{};                      // the glyph is a blank
+  std::array<uint16_t, 256> style_of_{};               // colours of each attribute
+  std::array<Look, Scr_cols * Scr_rows> shown_{};      // what the terminal shows
+  std::array<Look, Scr_cols * Scr_rows> want_{};       // what the frame being made must show
+  std::array<Cell, Scr_cols * Scr_rows> made_from_{};  // the screen memory want_ was made from
+  bool want_made_ = false;
+  struct Group {
+    int y, x0, x1;
+  };
+  std::vector<Group> groups_;  // the changed cells of a frame, kept to spare the allocations
   struct Cached {
     const std::string* cap = nullptr;
     int p1 = 0, p2 = 0;
@@ -89,7 +121,7 @@ class Renderer {
   bool cleared_ = false;   // the terminal was cleared since the size became known
   int cx_ = -1, cy_ = -1;  // cursor, -1 when unknown
   uint16_t style_ = No_style;
-  int cursor_on_ = -1;     // visibility, -1 when unknown
+  int cursor_on_ = -1;       // visibility, -1 when unknown
   int top_ = -1, bot_ = -1;  // scroll region, -1 when unknown
   std::string out_;
 };

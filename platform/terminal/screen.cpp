@@ -7,15 +7,6 @@ Screen_mem Screen;
 
 void screen_reset() { Screen = Screen_mem{}; }
 
-void Screen_mem::put(int x, int y, uint8_t ch, uint8_t att) {
-  if (!inside(x, y)) return;
-  Cell& c = at(x, y);
-  if (c.ch != ch || c.att != att) {
-    c = Cell{ch, att};
-    ++generation;
-  }
-}
-
 void Screen_mem::set_cursor(int x, int y, bool visible) {
   if (cur_x != x || cur_y != y || cur_visible != visible) {
     cur_x = x;

@@ -18,6 +18,7 @@ namespace bt {
 namespace {
 volatile sig_atomic_t Term_sig = 0;     // written by the handler, post_terminate_signal, signals_reset
 volatile sig_atomic_t Resized = 0;      // written by the handler and take_resize
+volatile sig_atomic_t Resizes = 0;      // written by the handler only
 volatile sig_atomic_t Suspend_req = 0;  // written by the handler, take_suspend_request, stop_for_suspend
 int Wake[2] = {-1, -1};                 // the self-pipe, made once by install_signal_handlers
 
@@ -49,6 +50,7 @@ void on_signal(int sig) {
   const int saved = errno;
   if (sig == SIGWINCH) {
     Resized = 1;
+    Resizes = Resizes + 1;
     wake();
   } else if (sig == SIGTSTP) {
     Suspend_req = 1;
@@ -137,6 +139,8 @@ bool take_resize() {
   Resized = 0;
   return true;
 }
+
+unsigned resize_count() { return static_cast<unsigned>(Resizes); }
 
 bool take_suspend_request() {
   if (!Suspend_req) return false;

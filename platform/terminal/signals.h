@@ -18,6 +18,9 @@ void install_signal_handlers();
 int pending_terminate_signal();
 // True once after each SIGWINCH.
 bool take_resize();
+// How many SIGWINCH have come: changed since it was last read, the terminal's size may have
+// changed, whoever took the resize flag.
+unsigned resize_count();
 // Readable while a signal is pending; the terminal backend polls it beside the keyboard.
 int signal_wake_fd();
 void drain_signal_wake_fd();

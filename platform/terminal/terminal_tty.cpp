@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/console.h"
@@ -53,8 +54,11 @@ constexpr Key_cap Key_caps[] = {
 
 // A shell with job control gives each job a process group of its own; in the session leader's
 // group nobody could continue a stopped program (and the system would not stop it), so there
-// Ctrl-Z stays a key that does nothing.
-bool job_control() { return getpgrp() != getsid(0); }
+// Ctrl-Z stays a key that does nothing. Neither changes once the program runs: asked once.
+bool job_control() {
+  static const bool under_job_control = getpgrp() != getsid(0);
+  return under_job_control;
+}
 
 int64_t mono_ms() {
   timespec ts{};
@@ -103,7 +107,6 @@ class Tty_terminal : public Terminal {
   bool open_ = false;
   int in_fd_ = -1;  // the key descriptor while the terminal is taken
   termios saved_{};
-  Term_caps caps_;
   std::optional<Renderer> r_;
   Tty_writer out_;
   Key_decoder dec_;
@@ -113,6 +116,7 @@ class Tty_terminal : public Terminal {
   bool notice_shown_ = false;
   bool dirty_ = false;  // the terminal must be drawn again even if screen memory is unchanged
   int cols_ = 0, rows_ = 0;
+  unsigned resizes_ = 0;     // the resize count when the size was last asked
   std::vector<pollfd> fds_;  // the descriptors of one wait, kept to spare an allocation a key
 };
 
@@ -139,7 +143,8 @@ bool Tty_terminal::open() {
     return give_up_keys("TERM is not set; set it to your terminal's type");
   std::vector<const char*> key_names;
   for (const Key_cap& k : Key_caps) key_names.push_back(k.name);
-  switch (load_caps(type, key_names, caps_)) {
+  Term_caps caps;
+  switch (load_caps(type, key_names, caps)) {
     case Caps_error::unknown:
       return give_up_keys("unknown terminal type '" + shown_name(type) +
                           "'; set TERM to your terminal's type");
@@ -154,10 +159,11 @@ bool Tty_terminal::open() {
   out_.open_for(STDOUT_FILENO);
   take_modes();
 
-  r_.emplace(caps_, utf8, colour_mode_for(caps_));
-  for (const auto& [name, seq] : caps_.keys)
+  for (const auto& [name, seq] : caps.keys)
     for (const Key_cap& k : Key_caps)
       if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
+  const Colour_mode mode = colour_mode_for(caps);
+  r_.emplace(std::move(caps), utf8, mode);
   open_ = true;
   cols_ = rows_ = 0;
   follow_size();
@@ -214,6 +220,7 @@ void Tty_terminal::close() {
 }
 
 void Tty_terminal::follow_size() {
+  resizes_ = resize_count();
   winsize ws{};
   int cols = Scr_cols, rows = Scr_rows;
   if (ioctl(out_.fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -239,15 +246,15 @@ void Tty_terminal::draw(const Screen_mem& scr) {
     return;
   }
   notice_shown_ = false;
-  const std::string bytes = r_->frame(scr);
+  const std::string& bytes = r_->frame(scr);
   if (!bytes.empty() && !send(bytes)) r_->invalidate();  // not all of it arrived: repaint next time
 }
 
 void Tty_terminal::present(const Screen_mem& scr) {
   if (!open_) return;
-  // Whoever took the resize flag presents next; the size is asked every time.
+  // Whoever took the resize flag presents next; the size is asked after every resize.
   take_resize();
-  follow_size();
+  if (resize_count() != resizes_) follow_size();
   if (drawn_ && !dirty_ && scr.generation == last_.generation) return;
   draw(scr);
 }
@@ -269,21 +276,31 @@ int Tty_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
     if (dirty_ && drawn_) draw(last_);
     int64_t now = mono_ms();
     // Bytes waiting unread came while the program was busy and may continue a sequence read
-    // before: no escape timeout is judged until they are read.
-    const bool waiting = input_waiting();
-    if (!waiting) dec_.tick(now);
+    // before: no escape timeout is judged until they are read. Asked where it counts: not when
+    // a key is handed over at once.
+    bool waiting = false, asked = false;
+    auto ask_waiting = [&] {
+      if (!asked) waiting = input_waiting();
+      asked = true;
+    };
+    if (dec_.pending()) {
+      ask_waiting();
+      if (!waiting) dec_.tick(now);
+    }
     while (dec_.has_key()) {
       const int k = dec_.take_key();
-      if (k == Key_suspend && !suspend_held() && job_control()) {
+      if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
+      ask_waiting();
+      if (k == Key_suspend) {
         suspend();
         continue;
       }
-      if (k != Key_repaint) return k;
       r_->invalidate();
       notice_shown_ = false;
       if (drawn_) draw(last_);
     }
 
+    ask_waiting();
     int wait = -1;
     if (timeout_ms >= 0) wait = static_cast<int>(std::max<int64_t>(0, start + timeout_ms - now));
     const int esc = dec_.ms_until_timeout(now);
@@ -317,7 +334,7 @@ int Tty_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
     if (dec_.has_key()) continue;
     if (other_ready) return Key_none;
     if (timeout_ms >= 0 && mono_ms() - start >= timeout_ms) {
-      if (!input_waiting()) dec_.tick(mono_ms());
+      if (dec_.pending() && !input_waiting()) dec_.tick(mono_ms());
       if (!dec_.has_key()) return Key_none;
     }
   }

@@ -68,6 +68,46 @@ Caps_error load_caps(const char* name, const std::vector<const char*>& key_names
   return caps.cup.empty() ? Caps_error::no_cup : Caps_error::none;
 }
 
+size_t param_floor(std::string_view s) {
+  // The parameter language of terminfo(5): % followed by an operation. Text inside %? ... %;
+  // may not be written, and %c, %s may write nothing.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t n = 0;
+  int depth = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      n += depth == 0;
+      continue;
+    }
+    if (++i == s.size()) break;
+    const char c = s[i];
+    if (c == '%') {
+      n += depth == 0;
+    } else if (c == '?') {
+      ++depth;
+    } else if (c == ';') {
+      depth -= depth > 0;
+    } else if (c == 'p' || c == 'P' || c == 'g') {
+      ++i;  // the parameter or variable named
+    } else if (c == '\'') {
+      i += 2;  // %'c'
+    } else if (c == '{') {
+      const size_t end = s.find('}', i);
+      i = end == std::string_view::npos ? s.size() : end;
+    } else if (c == ':' || c == '#' || c == ' ' || c == '.' || digit(c) || c == 'd' || c == 'o' || c == 'x' ||
+               c == 'X') {
+      // %[[:]flags][width[.precision]][doxXs]: a number is one digit at least.
+      size_t j = i + (c == ':');
+      while (j < s.size() && (s[j] == '-' || s[j] == '+' || s[j] == '#' || s[j] == ' ')) ++j;
+      while (j < s.size() && (digit(s[j]) || s[j] == '.')) ++j;
+      if (j < s.size() && (s[j] == 'd' || s[j] == 'o' || s[j] == 'x' || s[j] == 'X')) n += depth == 0;
+      i = j < s.size() ? j : s.size();
+    }
+    // Everything else (%c, %s, %t, %e, %i, %l and the arithmetic and logic) may write nothing.
+  }
+  return n;
+}
+
 std::string param(const std::string& cap, int p1, int p2) {
   if (cap.empty()) return {};
   const char* s = tiparm(cap.c_str(), p1, p2);

@@ -30,6 +30,10 @@ enum class Caps_error { none, unknown, no_cup };
 Caps_error load_caps(const char* name, const std::vector<const char*>& key_names, Term_caps& caps);
 // A capability with its parameters filled in; empty when cap is empty.
 std::string param(const std::string& cap, int p1, int p2 = 0);
+// The fewest bytes param() can make of cap, whatever the parameters: its characters outside
+// conditionals and one digit for each number it prints. Lets a caller skip formatting a
+// capability that cannot be the shortest choice.
+size_t param_floor(std::string_view cap);
 // Removes the padding ("$<5>", "$<2*/>") that only real serial terminals needed.
 std::string strip_padding(std::string_view s);
 

@@ -85,6 +85,39 @@ TEST(Glyphs, AsciiStandIns) {
   }
 }
 
+// The bytes written for each character, decoded by the system's converter, are its glyph (or its
+// stand-in); bytes that are written alike, and only those, share the first of them.
+TEST(Glyphs, WrittenBytesAreTheGlyphAndAlikeBytesShareTheFirst) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int b = 0; b < 256; ++b) {
+    const Glyph_bytes& g = glyph_bytes(true)[b];
+    char in[3] = {g.b[0], g.b[1], g.b[2]};
+    unsigned char out[8] = {};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = g.n, ol = sizeof out;
+    ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<size_t>(-1)) << "byte " << b;
+    ASSERT_EQ(sizeof out - ol, 4u) << "one character for byte " << b;
+    const char32_t got = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+    EXPECT_EQ(got, cp437_glyph(static_cast<uint8_t>(b))) << "byte " << b;
+    EXPECT_EQ(glyph_bytes(false)[b].view(), std::string(1, ascii_glyph(static_cast<uint8_t>(b))))
+        << "byte " << b;
+  }
+  iconv_close(cd);
+  for (const bool utf8 : {true, false}) {
+    const auto& bytes = glyph_bytes(utf8);
+    for (int b = 0; b < 256; ++b) {
+      int first = 0;
+      while (bytes[first].view() != bytes[b].view()) ++first;
+      EXPECT_EQ(first_alike(utf8)[b], first) << "byte " << b << (utf8 ? " utf8" : " ascii");
+    }
+  }
+  EXPECT_EQ(first_alike(true)[0x00], 0x00);
+  EXPECT_EQ(first_alike(true)[' '], 0x00);  // the empty cell and the space look alike
+  EXPECT_EQ(first_alike(true)[0xFF], 0xFF);
+}
+
 TEST(Glyphs, TypedCharactersMapBackToTheirByte) {
   for (int b = 0x80; b < 0x100; ++b)
     EXPECT_EQ(cp437_from_unicode(cp437_glyph(static_cast<uint8_t>(b))), b) << "byte " << b;
@@ -167,17 +200,17 @@ TEST(Glyphs, UnicodeIsChosenByTheCodesetTheEnvironmentNames) {
       {nullptr, nullptr, "POSIX", false},
       {nullptr, nullptr, "en_US.ISO-8859-1", false},
       {nullptr, nullptr, nullptr, false},
-      {nullptr, "C", "C.UTF-8", false},    // LC_CTYPE before LANG
-      {"C.UTF-8", "C", "C", true},        // LC_ALL before both
-      {"", "C.utf8", "C", true},          // an empty setting does not count
+      {nullptr, "C", "C.UTF-8", false},  // LC_CTYPE before LANG
+      {"C.UTF-8", "C", "C", true},       // LC_ALL before both
+      {"", "C.utf8", "C", true},         // an empty setting does not count
   };
   for (const auto& c : cases) {
     auto set = [](const char* var, const char* v) { v ? setenv(var, v, 1) : unsetenv(var); };
     set("LC_ALL", c.lc_all);
     set("LC_CTYPE", c.lc_ctype);
     set("LANG", c.lang);
-    EXPECT_EQ(locale_is_utf8(), c.utf8) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-")
-                                        << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(locale_is_utf8(), c.utf8) << (c.lc_all ? c.lc_all : "-") << " "
+                                        << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
   }
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");

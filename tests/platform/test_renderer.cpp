@@ -301,6 +301,37 @@ TEST_F(Renderer_cost, ScrollSetsTheRegionOnceAndDrawsOnlyTheNewRow) {
 namespace bt::test {
 namespace {
 
+// The floor lets the renderer skip formatting a motion that cannot be the shortest: it must
+// never be more than what the capability really writes, or a shorter motion would be missed.
+TEST(Terminfo, ParamFloorIsNeverMoreThanWhatTheCapabilityWrites) {
+  const std::pair<const char*, size_t> exact[] = {
+      {"\x1b[%i%p1%d;%p2%dH", 6},  // both numbers one digit at least
+      {"\x1b[%p1%dX", 4},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+       3},  // branches may not be written
+      {"100%%", 4},
+      {"%p1%c%p2%s", 0},  // a character 0 or an empty string writes nothing
+      {"%p1%:-3d|%p2%02x", 3},
+      {"%'A'%p1%+%d", 1},
+  };
+  for (const auto& [cap, want] : exact) EXPECT_EQ(param_floor(cap), want) << cap;
+
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "linux", "vt100",
+                           "rxvt-unicode-256color", "ansi", "Eterm"}) {
+    Term_caps caps;
+    if (load_caps(term, {}, caps) != Caps_error::none) continue;
+    for (const std::string* cap :
+         {&caps.cup, &caps.hpa, &caps.vpa, &caps.cuf, &caps.cub, &caps.cud, &caps.cuu, &caps.csr, &caps.ech,
+          &caps.indn, &caps.rin, &caps.setaf, &caps.setab}) {
+      if (cap->empty()) continue;
+      const size_t floor = param_floor(*cap);
+      for (int p1 = 0; p1 < 256; ++p1)
+        for (int p2 : {0, 9, 79, 200})
+          ASSERT_LE(floor, param(*cap, p1, p2).size()) << term << " " << *cap << " " << p1;
+    }
+  }
+}
+
 TEST(Colour_mode, FollowsTheChoiceAndTheColoursOfTheTerminal) {
   const struct {
     const char* term;
