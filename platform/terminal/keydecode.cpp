@@ -3,8 +3,8 @@
 #include "platform/terminal/keydecode.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
-#include <utility>
 
 #include "platform/terminal/glyphs.h"
 
@@ -107,8 +107,55 @@ constexpr Modified Modifiable[] = {
     {"3", true, KEY_DELETE, 0},
 };
 
-// The terminal description adds a few dozen keys of its own.
-constexpr size_t Room_for_terminal_keys = 48;
+// The built-in sequences and the Shift, Ctrl and rxvt forms of the modifiable keys, in one
+// sorted table made when the program is built.
+struct Fixed_seq {
+  char s[8];
+  uint8_t n;
+  int key;
+  constexpr std::string_view view() const { return {s, n}; }
+};
+
+constexpr Fixed_seq fixed(std::string_view a, std::string_view b, std::string_view c, int key) {
+  Fixed_seq f{};
+  for (std::string_view part : {a, b, c})
+    for (const char ch : part) f.s[f.n++] = ch;
+  f.key = key;
+  return f;
+}
+
+constexpr size_t fixed_count() {
+  size_t n = std::size(Builtin);
+  for (const Modified& m : Modifiable) n += 1 + (m.ctrl != 0) + m.tilde;
+  return n;
+}
+
+constexpr std::array<Fixed_seq, fixed_count()> make_table() {
+  std::array<Fixed_seq, fixed_count()> t{};
+  size_t k = 0;
+  for (const Builtin_binding& b : Builtin) t[k++] = fixed(b.seq, "", "", b.key);
+  for (const Modified& m : Modifiable) {
+    if (m.tilde) {
+      t[k++] = fixed("\x1b[", m.base, ";2~", m.plain);
+      if (m.ctrl) t[k++] = fixed("\x1b[", m.base, ";5~", m.ctrl);
+      t[k++] = fixed("\x1b[", m.base, "$", m.plain);  // rxvt's Shift
+    } else {
+      t[k++] = fixed("\x1b[1;2", m.base, "", m.plain);
+      if (m.ctrl) t[k++] = fixed("\x1b[1;5", m.base, "", m.ctrl);
+    }
+  }
+  std::sort(t.begin(), t.end(), [](const Fixed_seq& a, const Fixed_seq& b) { return a.view() < b.view(); });
+  return t;
+}
+
+constexpr auto Table = make_table();
+
+constexpr bool each_once() {
+  for (size_t i = 1; i < Table.size(); ++i)
+    if (Table[i - 1].view() == Table[i].view()) return false;
+  return true;
+}
+static_assert(each_once(), "a sequence bound twice");
 
 bool usable(std::string_view seq) {
   return seq.size() >= 2 && seq.size() <= Key_decoder::Max_sequence && static_cast<uint8_t>(seq[0]) == Esc;
@@ -132,54 +179,38 @@ bool sequence_complete(const std::string& seq) {
 
 }  // namespace
 
-Key_decoder::Key_decoder() {
-  table_.reserve(std::size(Builtin) + 3 * std::size(Modifiable) + Room_for_terminal_keys);
-  for (const Builtin_binding& b : Builtin) table_.push_back({b.seq, b.key});
-  for (const Modified& m : Modifiable) {
-    const std::string shift =
-        m.tilde ? std::string("\x1b[") + m.base + ";2~" : std::string("\x1b[1;2") + m.base;
-    const std::string ctrl =
-        m.tilde ? std::string("\x1b[") + m.base + ";5~" : std::string("\x1b[1;5") + m.base;
-    table_.push_back({shift, m.plain});
-    if (m.ctrl) table_.push_back({ctrl, m.ctrl});
-    if (m.tilde) table_.push_back({std::string("\x1b[") + m.base + "$", m.plain});  // rxvt's Shift
-  }
-  // Sorted once; of two bindings of one sequence the later stays, as add_sequence leaves it.
-  std::stable_sort(table_.begin(), table_.end(),
-                   [](const Binding& a, const Binding& b) { return a.seq < b.seq; });
-  size_t kept = 0;
-  for (size_t i = 0; i < table_.size(); ++i) {
-    if (i + 1 < table_.size() && table_[i + 1].seq == table_[i].seq) continue;
-    if (kept != i) table_[kept] = std::move(table_[i]);
-    ++kept;
-  }
-  table_.resize(kept);
-}
-
 bool Key_decoder::add_sequence(std::string_view seq, int key) {
   if (!usable(seq)) return false;
   const auto it =
-      std::lower_bound(table_.begin(), table_.end(), seq,
+      std::lower_bound(added_.begin(), added_.end(), seq,
                        [](const Binding& b, std::string_view s) { return std::string_view(b.seq) < s; });
-  if (it != table_.end() && it->seq == seq)
+  if (it != added_.end() && it->seq == seq)
     it->key = key;
   else
-    table_.insert(it, Binding{std::string(seq), key});
+    added_.insert(it, Binding{std::string(seq), key});
   return true;
 }
 
 int Key_decoder::lookup(std::string_view seq) const {
   const auto it =
-      std::lower_bound(table_.begin(), table_.end(), seq,
+      std::lower_bound(added_.begin(), added_.end(), seq,
                        [](const Binding& b, std::string_view s) { return std::string_view(b.seq) < s; });
-  return it != table_.end() && it->seq == seq ? it->key : -1;
+  if (it != added_.end() && it->seq == seq) return it->key;
+  const auto bi = std::lower_bound(Table.begin(), Table.end(), seq,
+                                   [](const Fixed_seq& b, std::string_view s) { return b.view() < s; });
+  return bi != Table.end() && bi->view() == seq ? bi->key : -1;
 }
 
 bool Key_decoder::is_proper_prefix(const std::string& s) const {
-  const auto it =
-      std::upper_bound(table_.begin(), table_.end(), std::string_view(s),
-                       [](std::string_view v, const Binding& b) { return v < std::string_view(b.seq); });
-  return it != table_.end() && it->seq.size() > s.size() && it->seq.compare(0, s.size(), s) == 0;
+  const std::string_view v(s);
+  auto extends = [&](std::string_view seq) { return seq.size() > v.size() && seq.substr(0, v.size()) == v; };
+  const auto it = std::upper_bound(added_.begin(), added_.end(), v, [](std::string_view x, const Binding& b) {
+    return x < std::string_view(b.seq);
+  });
+  if (it != added_.end() && extends(it->seq)) return true;
+  const auto bi = std::upper_bound(Table.begin(), Table.end(), v,
+                                   [](std::string_view x, const Fixed_seq& b) { return x < b.view(); });
+  return bi != Table.end() && extends(bi->view());
 }
 
 void Key_decoder::feed(std::string_view bytes, int64_t now_ms) {

@@ -30,8 +30,8 @@ class Key_decoder {
   // Decoded keys waiting to be taken; beyond this, further keys are dropped.
   static constexpr size_t Max_queued = 4096;
 
-  // Starts with the sequences xterm, tmux, rxvt and the Linux console send.
-  Key_decoder();
+  // Knows the sequences xterm, tmux, rxvt and the Linux console send from the start.
+  Key_decoder() = default;
 
   // Binds an escape sequence (beginning with ESC, at most Max_sequence bytes) to a key code,
   // replacing an earlier binding of the same sequence. Returns false for an unusable sequence.
@@ -71,7 +71,9 @@ class Key_decoder {
     std::string seq;
     int key;
   };
-  std::vector<Binding> table_;  // sorted by sequence, each sequence once
+  // The sequences added (from the terminal description), sorted, each once; they stand before
+  // the built-in ones.
+  std::vector<Binding> added_;
   std::deque<int> keys_;
   State state_ = State::ground;
   std::string seq_;        // bytes of the escape sequence so far, ESC included

@@ -191,16 +191,20 @@ void Renderer::append(std::string& out, const Motion& m) const {
 
 Renderer::Motion Renderer::plan_motion(int x, int y) const {
   if (x == cx_ && y == cy_) return {};
-  // The ways there, in the order of preference: of the shortest, the first is taken.
+  // The ways there, in the order of preference: of the shortest, the first is taken. Each is up
+  // to three pieces: the vertical part, then the horizontal part (one or two pieces).
+  const Piece cup = with_params(caps_.cup, floor_.cup, y, x);
+  const Piece home = plain(caps_.home, 1);
+  std::array<Piece, 3> vert{};
+  size_t nv = 0;
+  std::array<std::array<Piece, 2>, 4> horiz{};
+  size_t nh = 0;
   constexpr size_t Most = 2 + 3 * 4;
-  std::array<Motion, Most> way{};
+  std::array<std::array<const Piece*, 3>, Most> way{};
   size_t ways = 0;
-  way[ways++].piece[0] = with_params(caps_.cup, floor_.cup, y, x);
-  if (x == 0 && y == 0 && !caps_.home.empty()) way[ways++].piece[0] = plain(caps_.home, 1);
+  way[ways++] = {&cup, nullptr, nullptr};
+  if (x == 0 && y == 0 && !caps_.home.empty()) way[ways++] = {&home, nullptr, nullptr};
   if (cx_ >= 0 && cy_ >= 0) {
-    // The vertical part, then the horizontal part (one or two pieces).
-    std::array<Piece, 3> vert{};
-    size_t nv = 0;
     if (y == cy_) {
       vert[nv++] = {};
     } else {
@@ -213,53 +217,53 @@ Renderer::Motion Renderer::plan_motion(int x, int y) const {
         if (!many.empty()) vert[nv++] = with_params(many, y < cy_ ? floor_.cuu : floor_.cud, n);
       }
     }
-    struct Two {
-      Piece a, b;
-    };
-    std::array<Two, 4> horiz{};
-    size_t nh = 0;
     if (x == cx_) {
-      horiz[nh++] = Two{};
+      horiz[nh++] = {};
     } else {
-      if (!caps_.hpa.empty()) horiz[nh++] = Two{with_params(caps_.hpa, floor_.hpa, x), Piece{}};
+      if (!caps_.hpa.empty()) horiz[nh++] = {with_params(caps_.hpa, floor_.hpa, x), Piece{}};
       if (!caps_.cr.empty()) {
         if (x == 0)
-          horiz[nh++] = Two{plain(caps_.cr, 1), Piece{}};
+          horiz[nh++] = {plain(caps_.cr, 1), Piece{}};
         else if (!caps_.cuf.empty())
-          horiz[nh++] = Two{plain(caps_.cr, 1), with_params(caps_.cuf, floor_.cuf, x)};
+          horiz[nh++] = {plain(caps_.cr, 1), with_params(caps_.cuf, floor_.cuf, x)};
       }
       const int n = std::abs(x - cx_);
       const std::string& one = x < cx_ ? caps_.cub1 : caps_.cuf1;
       const std::string& many = x < cx_ ? caps_.cub : caps_.cuf;
-      if (!one.empty()) horiz[nh++] = Two{plain(one, n), Piece{}};
-      if (!many.empty()) horiz[nh++] = Two{with_params(many, x < cx_ ? floor_.cub : floor_.cuf, n), Piece{}};
+      if (!one.empty()) horiz[nh++] = {plain(one, n), Piece{}};
+      if (!many.empty()) horiz[nh++] = {with_params(many, x < cx_ ? floor_.cub : floor_.cuf, n), Piece{}};
     }
     for (size_t v = 0; v < nv; ++v)
-      for (size_t h = 0; h < nh; ++h) way[ways++] = Motion{{vert[v], horiz[h].a, horiz[h].b}};
+      for (size_t h = 0; h < nh; ++h) way[ways++] = {&vert[v], &horiz[h][0], &horiz[h][1]};
   }
   // Formatting the parameters is most of the cost: the ways are tried from the smallest floor
-  // up, and one that cannot come out shorter than the best so far is never formatted.
+  // up (then in their order), and once the next cannot come out shorter than the best so far,
+  // nor as short and earlier, none of the rest can.
   std::array<size_t, Most> floor{};
-  std::array<uint8_t, Most> order{};
-  for (size_t i = 0; i < ways; ++i) {
-    floor[i] = way[i].piece[0].floor + way[i].piece[1].floor + way[i].piece[2].floor;
-    size_t j = i;
-    for (; j > 0 && floor[order[j - 1]] > floor[i]; --j) order[j] = order[j - 1];
-    order[j] = static_cast<uint8_t>(i);
-  }
+  for (size_t i = 0; i < ways; ++i)
+    for (const Piece* p : way[i])
+      if (p) floor[i] += p->floor;
   size_t best = 0, best_bytes = SIZE_MAX;
-  for (size_t k = 0; k < ways; ++k) {
-    const size_t i = order[k];
-    if (floor[i] > best_bytes) break;
-    if (floor[i] == best_bytes && i > best) continue;
-    const size_t bytes = bytes_of(way[i].piece[0]) + bytes_of(way[i].piece[1]) + bytes_of(way[i].piece[2]);
-    if (bytes < best_bytes || (bytes == best_bytes && i < best)) {
-      best = i;
+  uint32_t tried = 0;
+  for (;;) {
+    size_t next = Most;
+    for (size_t i = 0; i < ways; ++i)
+      if (!(tried >> i & 1) && (next == Most || floor[i] < floor[next])) next = i;
+    if (next == Most || floor[next] > best_bytes || (floor[next] == best_bytes && next > best)) break;
+    tried |= 1u << next;
+    size_t bytes = 0;
+    for (const Piece* p : way[next])
+      if (p) bytes += bytes_of(*p);
+    if (bytes < best_bytes || (bytes == best_bytes && next < best)) {
+      best = next;
       best_bytes = bytes;
     }
   }
-  way[best].bytes = best_bytes;
-  return way[best];
+  Motion m;
+  for (size_t k = 0; k < 3; ++k)
+    if (way[best][k]) m.piece[k] = *way[best][k];
+  m.bytes = best_bytes;
+  return m;
 }
 
 std::string Renderer::motion(int x, int y) const {

@@ -104,12 +104,7 @@ void set_terminal_restore(int fd, const char* bytes, size_t n, int tty_fd, const
 void clear_terminal_restore() { Armed = 0; }
 
 void install_signal_handlers() {
-  if (Wake[0] < 0 && pipe(Wake) == 0) {
-    for (int fd : Wake) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  if (Wake[0] < 0 && pipe2(Wake, O_NONBLOCK | O_CLOEXEC) != 0) Wake[0] = Wake[1] = -1;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
