@@ -213,6 +213,31 @@ TEST_F(Files, ByteReaderEndsAtAReadFaultAfterTheBytesBeforeIt) {
   EXPECT_EQ(Calls, std::vector<Call>{File_call(11)});
 }
 
+// Reading in blocks: what getc has buffered comes first, then reads of at most the buffer size
+// straight into the caller's memory, and 0 at the end, every time after it.
+TEST_F(Files, ByteReaderBlocksFollowTheBufferedBytesAndTheBufferSize) {
+  const std::string f = dir_.file("f", "0123456789abcdefghij");
+  Byte_reader r(8);
+  ASSERT_TRUE(r.open(f));
+  EXPECT_EQ(r.getc(), '0');  // buffers 01234567
+  uint8_t out[32] = {};
+  auto take = [&](size_t n) {
+    const size_t got = r.read(out, n);
+    return std::string(reinterpret_cast<const char*>(out), got);
+  };
+  EXPECT_EQ(take(3), "123");
+  EXPECT_EQ(take(32), "4567");  // the rest of the buffer, no read
+  EXPECT_EQ(r.bytes_read(), 8u);
+  EXPECT_EQ(take(32), "89abcdef");  // one read of the buffer size
+  EXPECT_EQ(take(5), "ghij");
+  EXPECT_EQ(take(32), "");
+  EXPECT_EQ(r.getc(), -1);
+  EXPECT_EQ(take(32), "");
+  EXPECT_EQ(r.bytes_read(), 20u);
+  EXPECT_TRUE(r.close());
+  EXPECT_TRUE(Calls.empty());
+}
+
 TEST_F(Files, ReadingAFailingDeviceIsAReadFault) {
   // Reading the process's own memory at address 0, which is never mapped, fails with EIO.
   Byte_reader r;
@@ -330,13 +355,17 @@ TEST_F(Files, WriteRefusedFollowsTheModeAlsoForRoot) {
     bool as_root_refused, as_nobody_refused;
   };
   const Case cases[] = {
-      {0444, 0, 0, true, true},  {0644, 0, 0, false, true},   {0000, 0, 0, true, true},
-      {0004, 0, 0, true, true},  {0002, 0, Foreign, false, false},  // only others may write
-      {0444, Nobody, Nogroup, true, true},    {0644, Nobody, Nogroup, false, false},
-      {0466, Nobody, Nogroup, false, true},   // the owner's bits apply to the owner
-      {0464, 0, Nogroup, false, false},       // the group's to a member
-      {0446, 0, Nogroup, false, true},        // even when others may write
-      {0664, 0, Foreign, false, true},        // a group nobody is not in
+      {0444, 0, 0, true, true},
+      {0644, 0, 0, false, true},
+      {0000, 0, 0, true, true},
+      {0004, 0, 0, true, true},
+      {0002, 0, Foreign, false, false},  // only others may write
+      {0444, Nobody, Nogroup, true, true},
+      {0644, Nobody, Nogroup, false, false},
+      {0466, Nobody, Nogroup, false, true},  // the owner's bits apply to the owner
+      {0464, 0, Nogroup, false, false},      // the group's to a member
+      {0446, 0, Nogroup, false, true},       // even when others may write
+      {0664, 0, Foreign, false, true},       // a group nobody is not in
   };
   ASSERT_EQ(::chmod(dir_.path.c_str(), 0755), 0);
   for (const Case& c : cases) {
