@@ -73,7 +73,7 @@ BENCHMARK(BM_read_file)->Arg(77987)->Arg(10 << 20)->Unit(benchmark::kMicrosecond
 // Every line of a full document made once, as an export or a printout makes them; one line in
 // three trimmed, as after a walk through the document.
 void BM_line_text_full_document(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   load(temp_file("f77987", 77987));
   for (int i = 0; i < Editor.lines; i += 3) trim_line(&Editor, i);
   for (auto _ : state) {
@@ -119,7 +119,7 @@ BENCHMARK(BM_editor_event_pgdn);
 // six that is not among them. Arg 1: a document of one repeated byte and a pattern of 20 of them
 // and another, which a search that compares at every position would find slowest.
 void BM_find_no_match(benchmark::State& state) {
-  setup_screen();
+  headless_screen("sample.bin");
   std::string needle;
   if (state.range(0) == 0) {
     load(temp_file("f77987", 77987));
