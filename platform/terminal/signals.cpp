@@ -50,7 +50,7 @@ void on_signal(int sig) {
   const int saved = errno;
   if (sig == SIGWINCH) {
     Resized = 1;
-    Resizes = Resizes + 1;
+    Resizes = (Resizes + 1) & 0xFFFF;  // only that it changed counts; never overflows
     wake();
   } else if (sig == SIGTSTP) {
     Suspend_req = 1;

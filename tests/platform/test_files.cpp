@@ -213,6 +213,31 @@ TEST_F(Files, ByteReaderEndsAtAReadFaultAfterTheBytesBeforeIt) {
   EXPECT_EQ(Calls, std::vector<Call>{File_call(11)});
 }
 
+// Reading in blocks: what getc has buffered comes first, then reads of at most the buffer size
+// straight into the caller's memory, and 0 at the end, every time after it.
+TEST_F(Files, ByteReaderBlocksFollowTheBufferedBytesAndTheBufferSize) {
+  const std::string f = dir_.file("f", "0123456789abcdefghij");
+  Byte_reader r(8);
+  ASSERT_TRUE(r.open(f));
+  EXPECT_EQ(r.getc(), '0');  // buffers 01234567
+  uint8_t out[32] = {};
+  auto take = [&](size_t n) {
+    const size_t got = r.read(out, n);
+    return std::string(reinterpret_cast<const char*>(out), got);
+  };
+  EXPECT_EQ(take(3), "123");
+  EXPECT_EQ(take(32), "4567");  // the rest of the buffer, no read
+  EXPECT_EQ(r.bytes_read(), 8u);
+  EXPECT_EQ(take(32), "89abcdef");  // one read of the buffer size
+  EXPECT_EQ(take(5), "ghij");
+  EXPECT_EQ(take(32), "");
+  EXPECT_EQ(r.getc(), -1);
+  EXPECT_EQ(take(32), "");
+  EXPECT_EQ(r.bytes_read(), 20u);
+  EXPECT_TRUE(r.close());
+  EXPECT_TRUE(Calls.empty());
+}
+
 TEST_F(Files, ReadingAFailingDeviceIsAReadFault) {
   // Reading the process's own memory at address 0, which is never mapped, fails with EIO.
   Byte_reader r;
