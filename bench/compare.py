@@ -16,20 +16,19 @@ absolute figures do not.
 A peer that is not installed is installed with apt-get when running as root, else skipped.
 """
 import argparse
-import fcntl
 import os
 import select
 import shutil
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-FILE_SIZE = 77987
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchlib import FILE_SIZE, make_file, pty_env, spawn_on_pty  # noqa: E402
+
 QUIET_S = 0.25          # output silent this long: the screen is complete
 FIRST_TIMEOUT_S = 10.0
 LATENCY_KEYS = 20
@@ -54,47 +53,12 @@ TOOLS = {
 DOWNS_TO_BOTTOM = 30
 
 
-def make_file(path):
-    # Bytes of every value in an order that does not repeat within a screen, so that no viewer
-    # gains from runs of equal characters.
-    data = bytearray()
-    x = 12345
-    while len(data) < FILE_SIZE:
-        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
-        b = (x >> 16) & 0xFF
-        # A byte 26 that would begin a line ends bytaram's conversion: keep the file whole.
-        if b == 26 and len(data) % 13 == 0:
-            b = 27
-        data.append(b)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 class Pty_run:
     """One viewer process on a pseudo-terminal of its own."""
 
     def __init__(self, argv, cwd, home=None):
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        env.pop("COLUMNS", None)
-        env.pop("LINES", None)
-        if home:
-            env["HOME"] = home
         path = shutil.which(argv[0]) or argv[0]
-        old = os.getcwd()
-        os.chdir(cwd)
-        try:
-            # posix_spawn (vfork) rather than fork: the figures should not carry the cost of
-            # copying this Python process. The pty is the viewer's terminal on fds 0 to 2.
-            self.t0 = time.monotonic()
-            self.pid = os.posix_spawn(path, argv, env, setsid=True,
-                                      file_actions=[(os.POSIX_SPAWN_DUP2, slave, 0),
-                                                    (os.POSIX_SPAWN_DUP2, slave, 1),
-                                                    (os.POSIX_SPAWN_DUP2, slave, 2)])
-        finally:
-            os.chdir(old)
-        os.close(slave)
+        self.pid, master, self.t0 = spawn_on_pty([path] + list(argv[1:]), cwd, pty_env(home))
         self.fd = master
         self.out = bytearray()
         self.status = None
