@@ -26,8 +26,10 @@
 #include "platform/printing/spooler.h"
 #include "platform/terminal/event.h"
 #include "platform/terminal/keys.h"
+#include "platform/terminal/renderer.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/window.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/seams/ports.h"
@@ -271,6 +273,29 @@ void BM_printout_from_file(benchmark::State& state) {
   state.counters["spool_peak"] = benchmark::Counter(static_cast<double>(most));
 }
 BENCHMARK(BM_printout_from_file)->Arg(Max_lines)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The whole screen drawn afresh, as the first frame and Ctrl-L draw it: the bytes for the
+// start-up screen of a full document on xterm-256color.
+void BM_full_repaint(benchmark::State& state) {
+  headless_screen("sample.bin");
+  load(temp_file("f77987", 77987));
+  display_editor(&Editor, &Editor_win);
+  Term_caps caps;
+  if (load_caps("xterm-256color", {}, caps) != Caps_error::none) {
+    state.SkipWithError("no xterm-256color description");
+    return;
+  }
+  Renderer r(caps, true, Colour_mode::sixteen);
+  r.set_size(Scr_cols, Scr_rows);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    r.invalidate();
+    bytes = r.frame(Screen).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes/frame"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_full_repaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bt

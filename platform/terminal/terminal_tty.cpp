@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,7 +95,10 @@ class Tty_terminal : public Terminal {
   bool give_up_keys(const std::string& why);
   void follow_size();
   void draw(const Screen_mem& scr);
-  bool send(const std::string& bytes) { return out_.write_all(bytes); }
+  bool send(std::string_view bytes);
+  // Takes the terminal (alternate screen, keypad mode) with the next output, so that the first
+  // frame is one write and a terminal that was never drawn on is left as it was.
+  void take_with_next_output();
   void arm_restore();
   void take_modes();
   void suspend();
@@ -108,6 +112,8 @@ class Tty_terminal : public Terminal {
   int in_fd_ = -1;  // the key descriptor while the terminal is taken
   termios saved_{};
   std::optional<Renderer> r_;
+  std::string taking_;  // the bytes that take the terminal, until they are written
+  bool taken_ = false;  // they were written: giving the terminal back undoes them
   Tty_writer out_;
   Key_decoder dec_;
   int64_t fed_ms_ = 0;  // when the bytes read last are taken to have arrived
@@ -167,8 +173,7 @@ bool Tty_terminal::open() {
   open_ = true;
   cols_ = rows_ = 0;
   follow_size();
-  arm_restore();
-  send(r_->begin());
+  take_with_next_output();
   drawn_ = false;
   notice_shown_ = false;
   return true;
@@ -189,7 +194,7 @@ void Tty_terminal::take_modes() {
 // Ctrl-Z or SIGTSTP: the terminal as it was found, the process stopped; after fg the terminal
 // taken again (in the modes the shell left it in, to give back at the end) and drawn whole.
 void Tty_terminal::suspend() {
-  send(r_->end());
+  if (taken_) send(r_->end());
   tcsetattr(in_fd_, TCSANOW, &saved_);
   clear_terminal_restore();
   stop_for_suspend();
@@ -197,20 +202,36 @@ void Tty_terminal::suspend() {
   take_modes();
   cols_ = rows_ = 0;
   follow_size();
-  arm_restore();
-  send(r_->begin());
+  take_with_next_output();
   if (drawn_) draw(last_);
 }
 
+void Tty_terminal::take_with_next_output() {
+  taking_ = r_->begin();
+  taken_ = false;
+  arm_restore();
+}
+
+bool Tty_terminal::send(std::string_view bytes) {
+  if (taken_) return out_.write_all(bytes);
+  taken_ = true;
+  arm_restore();  // from now on giving the terminal back leaves the alternate screen
+  taking_ += bytes;
+  const bool ok = out_.write_all(taking_);
+  taking_.clear();
+  return ok;
+}
+
 void Tty_terminal::arm_restore() {
-  const std::string bytes = r_->end();
+  // Before the terminal was taken only its modes have changed.
+  const std::string bytes = taken_ ? r_->end() : std::string();
   set_terminal_restore(out_.fd(), bytes.data(), bytes.size(), in_fd_, saved_);
 }
 
 void Tty_terminal::close() {
   if (!open_) return;
   open_ = false;
-  send(r_->end());
+  if (taken_) send(r_->end());
   // No draining: a terminal that takes no output must not keep its modes from coming back.
   tcsetattr(in_fd_, TCSANOW, &saved_);
   clear_terminal_restore();

@@ -23,7 +23,7 @@
 namespace bt {
 namespace {
 
-enum class Ending { terminate, fault, abort };
+enum class Ending { terminate, fault, abort, close };
 
 // Runs the terminal backend on a fresh pty in a child that then ends as told; returns the
 // wait status, the child's terminal modes afterwards and everything it wrote.
@@ -33,7 +33,8 @@ struct Outcome {
   std::string output;
 };
 
-Outcome run_child(Ending how) {
+// drawn: screen memory is presented once before the ending.
+Outcome run_child(Ending how, bool drawn = true) {
   Outcome o;
   int master = -1, slave = -1;
   winsize ws{};
@@ -50,7 +51,7 @@ Outcome run_child(Ending how) {
     if (!t->open()) _exit(90);
     Screen_mem s;
     s.fill('x', 0x1E);
-    t->present(s);
+    if (drawn) t->present(s);
     switch (how) {
       case Ending::terminate: std::terminate();
       case Ending::fault: {
@@ -60,6 +61,7 @@ Outcome run_child(Ending how) {
         break;
       }
       case Ending::abort: std::abort();
+      case Ending::close: t->close(); _exit(0);
     }
     _exit(91);
   }
@@ -101,6 +103,25 @@ TEST(Terminal_restore, CrashAndTerminateGiveTheTerminalBack) {
     EXPECT_NE(o.output.find("\x1b[?1049l", drawn), std::string::npos);
     EXPECT_NE(o.output.find("\x1b[?25h", drawn), std::string::npos);
   }
+}
+
+// The terminal is taken with the first frame: a program that ends before it, by a crash or
+// normally, gives back the modes and writes nothing, so the screen stays as it was.
+TEST(Terminal_restore, EndingBeforeTheFirstFrameWritesNothing) {
+  for (const Ending how : {Ending::abort, Ending::close}) {
+    SCOPED_TRACE(how == Ending::abort ? "abort" : "close");
+    const Outcome o = run_child(how, false);
+    EXPECT_EQ(o.output, "");
+    EXPECT_TRUE(o.modes.c_lflag & ECHO);
+    EXPECT_TRUE(o.modes.c_lflag & ICANON);
+  }
+  // Drawn and closed: the alternate screen came before the screen and went after it.
+  const Outcome o = run_child(Ending::close);
+  EXPECT_EQ(o.status, 0);
+  const size_t drawn = o.output.find("xxxxxxxx");
+  ASSERT_NE(drawn, std::string::npos);
+  EXPECT_EQ(o.output.rfind("\x1b[?1049h", drawn), 0u);
+  EXPECT_NE(o.output.find("\x1b[?1049l", drawn), std::string::npos);
 }
 
 }  // namespace
