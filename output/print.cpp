@@ -142,12 +142,11 @@ std::string job_message(const Job_report& r) {
   const char* suffix = r.end == Job_end::failed ? Failed_suffix : Held_suffix;
   if (r.end == Job_end::done) return Done_msg;
   if (r.end == Job_end::running) return Printing_msg;
-  // The service's words as the screen can show them, one cell a character.
+  // The service's words as the screen can show them, cut by cells.
   // The service speaks UTF-8 whatever the locale: its words are decoded as such.
-  std::string reason = display_name(r.reason, true);
+  const std::string reason = display_name(r.reason, true);
   const size_t room = Message_width - std::string_view(prefix).size() - std::string_view(suffix).size();
-  if (reason.size() > room) reason.resize(room);
-  return prefix + reason + suffix;
+  return prefix + std::string(text_head(reason, room)) + suffix;
 }
 
 void print_hex(Editor_rec* editor, Print_rec* p) {

@@ -39,7 +39,7 @@ void msg_clear() {
 
 void msg_line(const std::string& text) {
   if (!place()) return;
-  wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  wn_text(-1, Msg_row, text, Msg_win);
   Shown = text;
 }
 
@@ -55,7 +55,7 @@ void msg_put(int col, const std::string& cells, uint8_t att) {
   Msg_win->att = att;
   Msg_win->csr_x = static_cast<int16_t>(col);
   Msg_win->csr_y = static_cast<int16_t>(Msg_row);
-  wn_st_qty(cells.c_str(), std::min(room, static_cast<int>(cells.size())), Msg_win);
+  wn_text(col, Msg_row, cells, Msg_win);
   Msg_win->att = Msg_att;
 }
 

@@ -13,7 +13,8 @@ constexpr const char* Fkey_line = "F1 Opens. F2 Saves. F3 Prints. ESC Quits.";
 // Makes row of win the message line, drawn in att; null hands it back (nothing is shown then).
 void set_message_window(Window* win, int row, uint8_t att);
 // Shows text centred on the message line, replacing what stood there; a text longer than the
-// line is cut at its right edge. Does nothing while the window is not shown.
+// line is cut at its right edge. The text may quote names: it is UTF-8, shown as text_cells.h
+// says. Does nothing while the window is not shown.
 void msg_line(const std::string& text);
 // The text that msg_line showed last (empty after msg_clear), so that a passing notice can put
 // it back.
@@ -24,8 +25,8 @@ void msg_clear();
 void message_line_reset();
 
 // For a prompt drawn on the message line: its width in cells (0 while the window is not shown)
-// and its attribute; msg_put writes cells (one byte each) from column col in att, cut at the
-// line's right edge, and msg_cursor puts the screen cursor on column col of the line.
+// and its attribute; msg_put writes text (as msg_line takes it) from column col in att, cut at
+// the line's right edge, and msg_cursor puts the screen cursor on column col of the line.
 int msg_width();
 uint8_t msg_att();
 void msg_put(int col, const std::string& cells, uint8_t att);

@@ -78,6 +78,7 @@ Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
       floor_{param_floor(caps_.cup), param_floor(caps_.vpa), param_floor(caps_.hpa), param_floor(caps_.cuf),
              param_floor(caps_.cub), param_floor(caps_.cud), param_floor(caps_.cuu)},
       mode_(mode),
+      utf8_(utf8),
       glyph_(&glyph_bytes(utf8)),
       canon_(&first_alike(utf8)) {
   static_assert(Blank_mask == static_cast<uint16_t>(~(Fg_mask | Bold)));
@@ -120,6 +121,12 @@ std::string Renderer::end() const {
   if (!caps_.csr.empty()) s += cached(caps_.csr, 0, rows_ - 1);
   s += caps_.cnorm + caps_.rmkx + caps_.rmcup;
   return s;
+}
+
+Renderer::Look Renderer::text_look(const Cell& c) const {
+  const bool tail = c.text == Text_tail;
+  if (!utf8_) return look(Cell{static_cast<uint8_t>(tail ? ' ' : '?'), c.att, 0});
+  return static_cast<Look>(tail ? 0xFFFFu : 0x100u + c.text) << 16 | style_of_[c.att];
 }
 
 Renderer::Look Renderer::blank_look(uint16_t style) const {
@@ -334,9 +341,23 @@ bool Renderer::can_erase(uint16_t t) const {
 void Renderer::put_cell(int x, int y, const Cell& c) {
   move_to(x, y);
   set_style(style_of_[c.att]);
-  out_ += (*glyph_)[c.ch].view();
-  shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
-  if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
+  const size_t at = static_cast<size_t>(y * Scr_cols + x);
+  int cells = 1;
+  if (c.text == 0) {
+    out_ += (*glyph_)[c.ch].view();
+  } else if (!utf8_) {
+    out_ += c.text == Text_tail ? ' ' : '?';
+  } else if (c.text == Text_tail) {
+    out_ += ' ';  // a second cell whose first was not drawn with it: none is left to show
+  } else {
+    const Cell_text& t = cell_text(c.text);
+    out_ += t.bytes;
+    cells = t.cells;
+    if (cells == 2 && x + 1 < Scr_cols) shown_[at + 1] = want_[at + 1];
+  }
+  shown_[at] = want_[at];
+  cx_ += cells;
+  if (cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
 }
 
 void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
@@ -350,7 +371,12 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       continue;
     }
     const uint16_t st = style_of_[c.att];
-    if (blank_[c.ch] && can_erase(st)) {
+    if (c.text == Text_tail && utf8_ && x > 0 && scr.at(x - 1, y).wide()) {
+      put_cell(x - 1, y, scr.at(x - 1, y));  // a wide character is drawn whole, from its first cell
+      ++x;
+      continue;
+    }
+    if (!c.text && blank_[c.ch] && can_erase(st)) {
       int n = 0, changed = 0;
       while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
       // An erase is one byte at least, and worth it only where it saves more than two: the
@@ -377,7 +403,7 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       bool same = true;
       for (int i = cx_; i < x && same; ++i) {
         const Cell& u = scr.at(i, y);
-        same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
+        same = row[i] == wrow[i] && !u.text && style_of_[u.att] == style_ && style_ != No_style;
         bytes += (*glyph_)[u.ch].n;
       }
       if (same && bytes < plan_motion(x, y).bytes) {
@@ -490,7 +516,7 @@ void Renderer::scroll(const Screen_mem& scr) {
     for (int x = 0; x < Scr_cols; ++x) {
       const Cell& c = scr.at(x, y);
       const uint16_t st = style_of_[c.att];
-      if (blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
+      if (!c.text && blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
     }
   int now = 0;
   if (fill != Unknown)
@@ -534,7 +560,7 @@ void Renderer::scroll(const Screen_mem& scr) {
 const std::string& Renderer::frame(const Screen_mem& scr) {
   out_.clear();
   // A cell's look depends on the cell alone: it is made again only for the rows that changed.
-  static_assert(sizeof(Cell) == 2);
+  static_assert(sizeof(Cell) == 4);
   for (int y = 0; y < Scr_rows; ++y) {
     const size_t at = static_cast<size_t>(y * Scr_cols);
     if (want_made_ && std::memcmp(&scr.cells[at], &made_from_[at], Scr_cols * sizeof(Cell)) == 0) continue;

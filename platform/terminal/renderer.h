@@ -48,9 +48,13 @@ class Renderer {
   static constexpr uint16_t No_style = 0xFFFF;
 
   Look look(const Cell& c) const {
+    if (c.text) return text_look(c);
     const uint16_t st = style_of_[c.att];
     return static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
   }
+  // A cell of text from a name: its text's number above the 256 glyphs, the second cell of a
+  // wide character as 0xFFFF. Without UTF-8 such a cell shows '?', its second cell a blank.
+  Look text_look(const Cell& c) const;
   // What a blank cell shows does not depend on its foreground.
   static constexpr uint16_t Blank_mask = 0xFEF0;  // all but the foreground and bold
   // Whether a row of the terminal shows what the frame wants there.
@@ -98,6 +102,7 @@ class Renderer {
     size_t cup, vpa, hpa, cuf, cub, cud, cuu;
   } floor_;
   Colour_mode mode_;
+  bool utf8_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;
   const std::array<Glyph_bytes, 256>* glyph_;          // the bytes each character shows as

@@ -66,6 +66,14 @@ char char_letter(uint8_t ch) {
   }
 }
 
+// A cell as text: its character, or for a cell of text from a name that text (nothing for the
+// second cell of a wide character, which the first one covers).
+std::string cell_chars(const Cell& c) {
+  if (c.text == Text_tail) return "";
+  if (c.text) return cell_text(c.text).bytes;
+  return std::string(1, char_letter(c.ch));
+}
+
 template <typename F>
 std::string block(const Screen_mem& s, int x0, int y0, int x1, int y1, F f) {
   std::string out;
@@ -78,7 +86,7 @@ std::string block(const Screen_mem& s, int x0, int y0, int x1, int y1, F f) {
 }  // namespace
 
 std::string screen_chars(const Screen_mem& s, int x0, int y0, int x1, int y1) {
-  return block(s, x0, y0, x1, y1, [](const Cell& c) { return char_letter(c.ch); });
+  return block(s, x0, y0, x1, y1, cell_chars);
 }
 
 std::string screen_atts(const Screen_mem& s, int x0, int y0, int x1, int y1) {
