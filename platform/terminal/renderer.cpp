@@ -99,6 +99,9 @@ Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
 void Renderer::set_size(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
+  first_ = first_shown_row(rows);
+  n_rows_ = Scr_rows - first_;
+  want_made_ = false;
   invalidate();
 }
 
@@ -424,7 +427,7 @@ void Renderer::scroll(const Screen_mem& scr) {
   const auto shown = [&](int y, int x) { return shown_[static_cast<size_t>(y * Scr_cols + x)]; };
   std::array<int, Scr_rows + 1> d0{};  // prefix sums of the cells that differ in place
   int rows_changed = 0;
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < n_rows_; ++y) {
     int d = 0;
     if (!row_done(y))
       for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
@@ -435,7 +438,7 @@ void Renderer::scroll(const Screen_mem& scr) {
   // enters); only more can be a scroll worth its sequences.
   if (rows_changed < 4) return;
   std::array<uint64_t, Scr_rows> want_hash{}, shown_hash{};
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < n_rows_; ++y) {
     uint64_t hw = 14695981039346656037u, hs = hw;
     for (int x = 0; x < Scr_cols; ++x) {
       hw = (hw ^ want(y, x)) * 1099511628211u;
@@ -449,7 +452,7 @@ void Renderer::scroll(const Screen_mem& scr) {
   Look fill = Unknown;
   if (style_ != No_style && !(style_ & Rev) && (caps_.bce || (style_ & Default))) fill = blank_look(style_);
   std::array<int, Scr_rows + 1> fillc{};
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < n_rows_; ++y) {
     int d = 0;
     for (int x = 0; x < Scr_cols; ++x) d += want(y, x) != fill;
     fillc[y + 1] = fillc[y] + d;
@@ -460,27 +463,27 @@ void Renderer::scroll(const Screen_mem& scr) {
     if (k == 0 || (k > 0 && !up_ok) || (k < 0 && !down_ok)) continue;
     // Worth a closer look only where at least two changed rows are found again k rows away.
     int found = 0;
-    for (int y = 0; y < Scr_rows; ++y) {
+    for (int y = 0; y < n_rows_; ++y) {
       const int src = y + k;
-      found += src >= 0 && src < Scr_rows &&
+      found += src >= 0 && src < n_rows_ &&
                want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
                want_hash[static_cast<size_t>(y)] == shown_hash[static_cast<size_t>(src)];
     }
     if (found < 2) continue;
     // dk: cells of the new row y that differ from the shown row it would come from.
     std::array<int, Scr_rows + 1> dk{};
-    for (int y = 0; y < Scr_rows; ++y) {
+    for (int y = 0; y < n_rows_; ++y) {
       const int src = y + k;
       int d = Scr_cols;
-      if (src >= 0 && src < Scr_rows) {
+      if (src >= 0 && src < n_rows_) {
         d = 0;
         for (int x = 0; x < Scr_cols; ++x) d += shown(src, x) != want(y, x);
       }
       dk[y + 1] = dk[y] + d;
     }
     const int a = std::abs(k);
-    for (int top = 0; top < Scr_rows; ++top)
-      for (int bot = top + a; bot < Scr_rows; ++bot) {
+    for (int top = 0; top < n_rows_; ++top)
+      for (int bot = top + a; bot < n_rows_; ++bot) {
         // Up: rows top..bot-a receive the shown rows a below, bot-a+1..bot come in blank.
         // Down: rows top+a..bot receive the shown rows a above, top..top+a-1 come in blank.
         const int moved_from = k > 0 ? top : top + a;
@@ -557,11 +560,16 @@ void Renderer::scroll(const Screen_mem& scr) {
   }
 }
 
-const std::string& Renderer::frame(const Screen_mem& scr) {
+const std::string& Renderer::frame(const Screen_mem& whole) {
   out_.clear();
+  const Screen_mem& scr = first_ ? shifted_ : whole;
+  if (first_) {
+    std::copy(whole.cells.begin() + first_ * Scr_cols, whole.cells.end(), shifted_.cells.begin());
+    shifted_.set_cursor(whole.cur_x, whole.cur_y - first_, whole.cur_visible);
+  }
   // A cell's look depends on the cell alone: it is made again only for the rows that changed.
   static_assert(sizeof(Cell) == 4);
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < n_rows_; ++y) {
     const size_t at = static_cast<size_t>(y * Scr_cols);
     if (want_made_ && std::memcmp(&scr.cells[at], &made_from_[at], Scr_cols * sizeof(Cell)) == 0) continue;
     for (size_t i = at; i < at + Scr_cols; ++i) want_[i] = look(scr.cells[i]);
@@ -576,7 +584,7 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
   // motions and colour changes (when there are few; a repaint goes row by row).
   std::vector<Group>& groups = groups_;
   groups.clear();
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < n_rows_; ++y) {
     if (row_done(y)) continue;
     const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
     const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
@@ -608,7 +616,8 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
       groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
     }
   }
-  const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
+  const int want_cursor =
+      scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) && scr.cur_y < n_rows_ ? 1 : 0;
   if (want_cursor) move_to(scr.cur_x, scr.cur_y);
   if (want_cursor != cursor_on_) {
     out_ += want_cursor ? caps_.cnorm : caps_.civis;
@@ -618,8 +627,8 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
 }
 
 std::string Renderer::notice() {
-  constexpr std::string_view Long = "Please make the terminal at least 80 x 25";
-  constexpr std::string_view Short = "80 x 25 needed";
+  constexpr std::string_view Long = "Please make the terminal at least 80 x 24";
+  constexpr std::string_view Short = "80 x 24 needed";
   invalidate();
   std::string_view text = static_cast<int>(Long.size()) <= cols_ ? Long : Short;
   if (static_cast<int>(text.size()) > cols_) text = text.substr(0, static_cast<size_t>(std::max(cols_, 0)));

@@ -28,7 +28,7 @@ class Renderer {
 
   // The terminal's size; what it shows is unknown from now on.
   void set_size(int cols, int rows);
-  bool fits() const { return cols_ >= Scr_cols && rows_ >= Scr_rows; }
+  bool fits() const { return screen_fits(cols_, rows_); }
   // Taking the terminal: the alternate screen and keypad transmit mode.
   std::string begin();
   // The bytes that make the terminal show scr; empty when it already does. They are kept until
@@ -105,6 +105,11 @@ class Renderer {
   bool utf8_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;
+  // The first row of screen memory shown (on 24 rows the top row is left out) and the rows of
+  // the terminal that show the screen; the model below counts the terminal's rows.
+  int first_ = 0;
+  int n_rows_ = Scr_rows;
+  Screen_mem shifted_;  // screen memory from first_ on, where the frame starts below its top
   const std::array<Glyph_bytes, 256>* glyph_;          // the bytes each character shows as
   const std::array<uint8_t, 256>* canon_;              // the first byte with the same glyph
   std::array<bool, 256> blank_{};                      // the glyph is a blank

@@ -21,11 +21,11 @@ constexpr int Notice_col = 1, Notice_w = 50, Count_col = 39, Count_w = 12;
 constexpr int Ok_col = 16, Cancel_col = 26;
 
 constexpr uint8_t Att_body = Dialog_att;
-constexpr uint8_t Att_field = Att_viewer;             // yellow on blue, as the viewer
-constexpr uint8_t Att_focus = Att_background;         // bright white on red, as the background
-constexpr uint8_t Att_notice = Att_highlight;         // red on cyan, as the highlight
-constexpr const char* More_right = "\u00BB";  // the text goes on to the right
-constexpr const char* More_left = "\u00AB";   // the text began further left
+constexpr uint8_t Att_field = Att_viewer;      // yellow on blue, as the viewer
+constexpr uint8_t Att_focus = Att_background;  // bright white on red, as the background
+constexpr uint8_t Att_notice = Att_highlight;  // red on cyan, as the highlight
+constexpr const char* More_right = "\u00BB";   // the text goes on to the right
+constexpr const char* More_left = "\u00AB";    // the text began further left
 
 constexpr const char* Dir_label = "Dir:";
 constexpr const char* Name_label = "Name:";

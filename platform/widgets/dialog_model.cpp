@@ -76,7 +76,8 @@ void Dialog::scroll_field() {
   const auto cells = [&](size_t from, size_t to) { return name_cells(field.substr(from, to - from)); };
   while (cells(fscroll, fpos) >= room) fscroll += char_step(field, fscroll);
   // After a deletion, show as much of the text as fits rather than a blank field.
-  while (fscroll > 0 && cells(snap(field, fscroll - 1), field.size()) < room) fscroll = snap(field, fscroll - 1);
+  while (fscroll > 0 && cells(snap(field, fscroll - 1), field.size()) < room)
+    fscroll = snap(field, fscroll - 1);
 }
 
 Outcome Dialog::choose(std::string in_dir, std::string name) {

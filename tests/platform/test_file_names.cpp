@@ -45,25 +45,32 @@ TEST(File_names, NamesShowEveryScriptTheLocaleShows) {
   };
   const Case cases[] = {
       {"plain name.txt", "plain name.txt", "cccccccccccccc", "plain name.txt"},
-      {"a\x01z\x7f\x1b", "a?z??", "ccccc", "a?z??"},  // control characters never reach the terminal
+      {"a\x01z\x7f\x1b", "a?z??", "ccccc", "a?z??"},      // control characters never reach the terminal
       {"caf\u00e9", "caf\u00e9", "cccc", "caf\xc3\xa9"},  // é is a cell of the code page
       {"\u00f8l", "\u00f8l", "tc", "\xc3\xb8l"},          // ø is not
       {"\u041f\u0440\u0438\u0432\u0435\u0442.txt", "\u041f\u0440\u0438\u0432\u0435\u0442.txt", "ttttttcccc",
        "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt"},
       {"\u65e5\u672c\u8a9e.txt", "\u65e5\u672c\u8a9e.txt", "w-w-w-cccc",
        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt"},
-      {"\uff21", "\uff21", "w-", "\xef\xbc\xa1"},                    // fullwidth
-      {"e\u0301x", "e\u0301x", "tc", "e\xcc\x81x"},                  // a combining mark joins its base
-      {"\u0301a", "?a", "cc", "\xcc\x81" "a"},                       // a mark without a base
-      {"\U0001f600!", "\U0001f600!", "w-c", "\xf0\x9f\x98\x80!"},    // emoji
-      {"\u20ac5", "\u20ac5", "tc", "\xe2\x82\xac" "5"},
-      {"a\u202eb\u200bc", "a?b?c", "ccccc", "a\xe2\x80\xae" "b\xe2\x80\x8b" "c"},  // format characters
-      {"\xc2\x9b[2J", "?[2J", "cccc", "\xc2\x9b[2J"},                // a C1 control written in UTF-8
+      {"\uff21", "\uff21", "w-", "\xef\xbc\xa1"},    // fullwidth
+      {"e\u0301x", "e\u0301x", "tc", "e\xcc\x81x"},  // a combining mark joins its base
+      {"\u0301a", "?a", "cc",
+       "\xcc\x81"
+       "a"},                                                       // a mark without a base
+      {"\U0001f600!", "\U0001f600!", "w-c", "\xf0\x9f\x98\x80!"},  // emoji
+      {"\u20ac5", "\u20ac5", "tc",
+       "\xe2\x82\xac"
+       "5"},
+      {"a\u202eb\u200bc", "a?b?c", "ccccc",
+       "a\xe2\x80\xae"
+       "b\xe2\x80\x8b"
+       "c"},                                                             // format characters
+      {"\xc2\x9b[2J", "?[2J", "cccc", "\xc2\x9b[2J"},                    // a C1 control written in UTF-8
       {"\U000e0001\ue000", "??", "cc", "\xf3\xa0\x80\x81\xee\x80\x80"},  // a tag, private use
       // Bytes that are not UTF-8 show as their own glyphs.
       {"\xe9t\xe9", "\u0398t\u0398", "ccc", "\xe9t\xe9"},
-      {"\xc3", "\u251c", "c", "\xc3"},                     // cut short at the end
-      {"\xc0\xaf", "\u2514\u00bb", "cc", "\xc0\xaf"},       // overlong form
+      {"\xc3", "\u251c", "c", "\xc3"},                                // cut short at the end
+      {"\xc0\xaf", "\u2514\u00bb", "cc", "\xc0\xaf"},                 // overlong form
       {"\xed\xa0\x80", "\u03c6\u00e1\u00c7", "ccc", "\xed\xa0\x80"},  // a surrogate
   };
   for (const Case& c : cases) {
