@@ -195,6 +195,19 @@ TEST_F(Message_line, MessageLongerThanTheLineIsCutAndNothingScrolls) {
   EXPECT_EQ(count_att(Screen, 0x4F, 0, 0, 79, 23), 80 * 24);
 }
 
+TEST_F(Message_line, NameInAnyScriptIsCentredAndCutByCells) {
+  const Utf8_locale utf8;
+  const std::string wide = "\u65e5\u672c.bin";  // 8 cells
+  msg_line("Cannot open " + wide + ": No such file");
+  EXPECT_EQ(row_text(Screen, 24), std::string(23, ' ') + "Cannot open " + wide + ": No such file");
+  std::string longer = "a";
+  for (int i = 0; i < 40; ++i) longer += "\u65e5";
+  msg_line(longer);
+  EXPECT_EQ(row_text(Screen, 24), centred_row(longer));
+  EXPECT_EQ(Screen.at(79, 24), (Cell{' ', Att_message, 0})) << "no half of a wide character";
+  EXPECT_TRUE(Screen.at(77, 24).wide());
+}
+
 class Keys : public App_test {};
 
 TEST_F(Keys, F10ShowsTheVersionForTwentySecondsAndKeysTypedMeanwhileActAfterwards) {

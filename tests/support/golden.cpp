@@ -30,6 +30,7 @@
 #include "platform/terminal/message_line.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/text_cells.h"
 #include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
 #include "platform/widgets/file_dialog.h"
@@ -212,11 +213,10 @@ std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n
 }
 
 std::string centred_row(const std::string& text) {
-  std::string row(Scr_cols, ' ');
-  if (text.size() >= row.size())
-    row = text.substr(0, row.size());
-  else
-    row.replace((row.size() - text.size()) / 2, text.size(), text);
+  // Counted in cells, as text from names takes them.
+  const size_t cells = text_cells(text), width = Scr_cols;
+  std::string row =
+      cells >= width ? std::string(text_head(text, width)) : std::string((width - cells) / 2, ' ') + text;
   while (!row.empty() && row.back() == ' ') row.pop_back();
   return row;
 }
