@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: bytaram [OPTION]... [FILE]\n"
-    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
+    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 24.\n"
     "FILE '-' is standard input (a pipe or a redirected file); the keys then come\n"
     "from the terminal. Without --whole the dump holds at most 5,999 lines\n"
     "(77,987 bytes) and ends at a byte 26 (Ctrl-Z) that begins a line.\n"
