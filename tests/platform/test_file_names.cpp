@@ -3,9 +3,12 @@
 
 #include "platform/files/file_names.h"
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/renderer.h"
 #include "platform/terminal/screen.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/text_cells.h"
 #include "tests/support/golden.h"
+#include "tests/support/vt_screen.h"
 
 namespace bt::test {
 namespace {
@@ -34,6 +37,18 @@ Shown shown(const std::string& name) {
     }
   }
   return out;
+}
+
+// Screen memory as a terminal shows it after the renderer's bytes: with UTF-8, or plain ASCII.
+Vt_screen on_terminal(bool utf8) {
+  Term_caps caps;
+  EXPECT_EQ(load_caps("tmux-256color", {}, caps), Caps_error::none);
+  Renderer r(caps, utf8, Colour_mode::sixteen);
+  r.set_size(Scr_cols, Scr_rows);
+  Vt_screen vt(Scr_cols, Scr_rows, caps.bce);
+  vt.feed(r.begin());
+  vt.feed(r.frame(Screen));
+  return vt;
 }
 
 TEST(File_names, NamesShowEveryScriptTheLocaleShows) {
@@ -80,10 +95,28 @@ TEST(File_names, NamesShowEveryScriptTheLocaleShows) {
       EXPECT_EQ(s.glyphs, c.glyphs) << c.in;
       EXPECT_EQ(s.kinds, c.kinds) << c.in;
       EXPECT_EQ(name_cells(c.in), std::string(c.kinds).size()) << c.in;
+      // A terminal that takes the renderer's bytes shows the same, in the same cells.
+      const Vt_screen vt = on_terminal(true);
+      std::string row;
+      for (size_t x = 0; x < s.kinds.size(); ++x) {
+        const Vt_cell& cell = vt.at(static_cast<int>(x), 0);
+        if (cell.ch == Vt_wide_tail) continue;
+        row += utf8_encode(cell.ch);
+        for (const char32_t m : cell.marks) row += utf8_encode(m);
+      }
+      EXPECT_EQ(row, s.glyphs) << c.in;
+      for (size_t x = 0; x < s.kinds.size(); ++x)
+        EXPECT_EQ(vt.at(static_cast<int>(x), 0).ch == Vt_wide_tail, s.kinds[x] == '-') << c.in << " " << x;
+      EXPECT_TRUE(vt.errors.empty()) << c.in << ": " << vt.errors.front();
     }
     const Shown s = shown(c.in);
     EXPECT_EQ(s.bytes, c.other) << c.in;
     EXPECT_EQ(s.kinds, std::string(std::string(c.other).size(), 'c')) << c.in;
+    const Vt_screen vt = on_terminal(false);
+    for (size_t x = 0; x < s.kinds.size(); ++x) {
+      const char32_t ch = vt.at(static_cast<int>(x), 0).ch;
+      EXPECT_TRUE(ch >= 32 && ch < 127) << c.in << ": plain ASCII at " << x;
+    }
   }
 }
 
