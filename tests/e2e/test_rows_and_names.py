@@ -61,11 +61,12 @@ class TwentyFourRows(unittest.TestCase):
 class NamesInAnyScript(unittest.TestCase):
     CYRILLIC = "Привет.txt"
     WIDE = "日本語.bin"  # 10 cells
+    COMBINING = "Cafe\u0301.txt"  # the accent joins the e
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
-        for name in (self.CYRILLIC, self.WIDE):
+        for name in (self.CYRILLIC, self.WIDE, self.COMBINING):
             with open(os.path.join(self.tmp.name, name), "wb") as f:
                 f.write(b"Hello")
 
@@ -87,6 +88,9 @@ class NamesInAnyScript(unittest.TestCase):
             listed = s.lines()[6:18]  # the dialog's list, one row up on 24 rows
             for name in (self.CYRILLIC, self.WIDE, "日本語.HEX"):
                 self.assertEqual(sum(name in line for line in listed), 1, s.dump())
+            row = next(y for y in range(6, 18) if "Caf" in s.text(y))
+            x = s.text(row).index("Caf")
+            self.assertEqual([s.cell(x + i, row).ch for i in range(5)], ["C", "a", "f", "e\u0301", "."])
             t.send("Escape")
             t.wait_for(lambda s: not any(self.CYRILLIC in line for line in s.lines()))
             t.send("Escape")
