@@ -7,8 +7,8 @@
 
 #include "document/convert.h"
 #include "platform/files/file_names.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/progress.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/progress.h"
 #include "platform/widgets/line_prompt.h"
 #include "view/navigate.h"
 

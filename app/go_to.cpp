@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/message_line.h"
+#include "platform/kit/message_line.h"
 #include "platform/widgets/line_prompt.h"
 #include "view/navigate.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

@@ -9,9 +9,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/files/files.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/terminal.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/seams/file_faults.h"
 #include "tests/support/seams/headless.h"

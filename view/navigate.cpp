@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "document/line_layout.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "view/display.h"
 
 namespace bt {

@@ -10,8 +10,8 @@
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
 
 namespace bt {
 

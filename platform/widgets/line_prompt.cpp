@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/screen.h"
+#include "platform/kit/event.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/screen.h"
 
 namespace bt {
 

@@ -10,8 +10,8 @@
 #include "app/find.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "app/shell.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/terminal.h"
+#include "platform/kit/window.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/process.h"
 

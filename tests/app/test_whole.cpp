@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keys.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/terminal.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/headless.h"
 #include "view/display.h"

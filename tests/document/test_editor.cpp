@@ -3,7 +3,7 @@
 
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 #include "tests/support/alloc/refuse.h"
 #include "tests/support/golden.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/zido9.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/terminal.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/seams/headless.h"
 

@@ -12,9 +12,9 @@
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "platform/printing/spool_file.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/terminal.h"
 #include "tests/output/print_support.h"
 #include "tests/support/devices.h"
 

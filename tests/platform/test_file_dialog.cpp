@@ -8,8 +8,8 @@
 #include <new>
 
 #include "platform/files/files.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"

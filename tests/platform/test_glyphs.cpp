@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/kit/glyphs.h"
 
 namespace bt {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keydecode.h"
+#include "platform/tty/keydecode.h"
 
 namespace bt {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/screen.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/screen.h"
 #include "platform/widgets/line_prompt.h"
 #include "tests/support/golden.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/colour_choice.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminfo.h"
+#include "platform/tty/colour_choice.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
+#include "platform/tty/renderer.h"
+#include "platform/tty/terminfo.h"
 #include "tests/support/golden.h"
 #include "tests/support/vt_screen.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/event.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/event.h"
+#include "platform/kit/screen.h"
+#include "platform/process/signals.h"
+#include "platform/kit/terminal.h"
 #include "tests/support/seams/headless.h"
 
 namespace bt {

@@ -3,9 +3,9 @@
 
 #include "app/shell.h"
 #include "document/editor.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/window.h"
 #include "tests/support/golden.h"
 #include "view/display.h"
 #include "view/navigate.h"

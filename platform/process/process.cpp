@@ -1,5 +1,5 @@
 // Program exit.
-#include "platform/terminal/process.h"
+#include "platform/process/process.h"
 
 #include <csignal>
 #include <cstdlib>

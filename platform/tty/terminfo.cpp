@@ -1,6 +1,6 @@
 // Terminfo through libtinfo: the description is read once, its strings copied, and the
 // library's own copy freed again. term.h defines macros with common names, so it stays here.
-#include "platform/terminal/terminfo.h"
+#include "platform/tty/terminfo.h"
 
 #include <term.h>
 #include <unistd.h>

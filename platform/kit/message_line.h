@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/console.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/keydecode.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/terminfo.h"
-#include "platform/terminal/tty_writer.h"
+#include "platform/kit/console.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/key_input.h"
+#include "platform/tty/keydecode.h"
+#include "platform/tty/renderer.h"
+#include "platform/process/signals.h"
+#include "platform/kit/terminal.h"
+#include "platform/tty/terminfo.h"
+#include "platform/tty/tty_writer.h"
 
 namespace bt {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/terminal/screen.h"
+#include "platform/kit/screen.h"
 
 namespace bt {
 

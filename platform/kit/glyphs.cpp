@@ -1,5 +1,5 @@
 // Code page 437 glyphs, their ASCII stand-ins and the PC attribute colours.
-#include "platform/terminal/glyphs.h"
+#include "platform/kit/glyphs.h"
 
 #include <array>
 #include <cstdlib>

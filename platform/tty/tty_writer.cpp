@@ -1,5 +1,5 @@
 // The terminal writer.
-#include "platform/terminal/tty_writer.h"
+#include "platform/tty/tty_writer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/terminal/signals.h"
+#include "platform/process/signals.h"
 
 namespace bt {
 

@@ -1,5 +1,5 @@
 // Window operations of the kit, drawn into screen memory.
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "platform/terminal/palette.h"
+#include "platform/kit/palette.h"
 
 namespace bt {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/keys.h"
+#include "platform/kit/keys.h"
 
 namespace bt {
 

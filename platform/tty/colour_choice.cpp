@@ -1,5 +1,5 @@
 // The colour choice.
-#include "platform/terminal/colour_choice.h"
+#include "platform/tty/colour_choice.h"
 
 namespace bt {
 

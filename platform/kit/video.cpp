@@ -1,10 +1,10 @@
 // Video mode and the terminal slot.
-#include "platform/terminal/video.h"
+#include "platform/kit/video.h"
 
-#include "platform/terminal/palette.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/terminal.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

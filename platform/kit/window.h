@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/terminal/screen.h"
+#include "platform/kit/screen.h"
 
 namespace bt {
 

@@ -1,15 +1,15 @@
 // wait_event and the idle loop, the kept keys, and waits on descriptors beside the keyboard.
-#include "platform/terminal/event.h"
+#include "platform/kit/event.h"
 
 #include <algorithm>
 #include <deque>
 #include <vector>
 
-#include "platform/terminal/clock.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/screen.h"
+#include "platform/process/signals.h"
+#include "platform/kit/terminal.h"
 
 namespace bt {
 

@@ -1,6 +1,6 @@
 // The renderer: a model of the terminal's cells, cursor, colours and scroll region, and the
 // cheapest bytes from what it shows to what screen memory holds.
-#include "platform/terminal/renderer.h"
+#include "platform/tty/renderer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/colour_choice.h"
-#include "platform/terminal/glyphs.h"
+#include "platform/tty/colour_choice.h"
+#include "platform/kit/glyphs.h"
 
 namespace bt {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal/palette.h"
+#include "platform/kit/palette.h"
 
 namespace bt {
 

@@ -1,12 +1,12 @@
 // The key decoder: a table of escape sequences, the framing of sequences the table does not know
 // (so that they are dropped whole), the lone-ESC timeout and UTF-8 characters to code page 437.
-#include "platform/terminal/keydecode.h"
+#include "platform/tty/keydecode.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/kit/glyphs.h"
 
 namespace bt {
 

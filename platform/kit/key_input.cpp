@@ -1,5 +1,5 @@
 // The choice of the key descriptor.
-#include "platform/terminal/key_input.h"
+#include "platform/kit/key_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>

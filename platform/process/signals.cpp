@@ -1,6 +1,6 @@
 // Signal handlers: termination requests only set a flag and write one byte to a self-pipe;
 // the crash handlers give the terminal back with async-signal-safe calls and re-raise.
-#include "platform/terminal/signals.h"
+#include "platform/process/signals.h"
 
 #include <fcntl.h>
 #include <termios.h>

@@ -1,5 +1,5 @@
 // The message line.
-#include "platform/terminal/message_line.h"
+#include "platform/kit/message_line.h"
 
 #include <algorithm>
 

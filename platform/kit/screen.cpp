@@ -1,5 +1,5 @@
 // Screen memory operations.
-#include "platform/terminal/screen.h"
+#include "platform/kit/screen.h"
 
 namespace bt {
 

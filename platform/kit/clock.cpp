@@ -1,13 +1,13 @@
 // The system's time, the kit clock, tone and delay.
-#include "platform/terminal/clock.h"
+#include "platform/kit/clock.h"
 
 #include <algorithm>
 #include <ctime>
 
-#include "platform/terminal/event.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/event.h"
+#include "platform/kit/screen.h"
+#include "platform/process/signals.h"
+#include "platform/kit/terminal.h"
 
 namespace bt {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminfo.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/screen.h"
+#include "platform/tty/terminfo.h"
 
 namespace bt {
 

@@ -1,5 +1,5 @@
 // The bare console for messages and keys after the screen has been given back.
-#include "platform/terminal/console.h"
+#include "platform/kit/console.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "platform/terminal/event.h"
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/signals.h"
+#include "platform/kit/event.h"
+#include "platform/kit/key_input.h"
+#include "platform/process/signals.h"
 
 namespace bt {
 
