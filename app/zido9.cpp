@@ -29,6 +29,7 @@
 #include "platform/kit/terminal.h"
 #include "platform/kit/video.h"
 #include "platform/kit/window.h"
+#include "platform/tty/tty_terminal.h"
 #include "view/display.h"
 #include "view/navigate.h"
 
@@ -110,6 +111,7 @@ int zido9_main(int argc, char** argv) {
 
   install_signal_handlers();
   set_terminate_func(on_terminate);
+  install_own_terminal(make_tty_terminal());
   if (!init_video(80, 25)) return 1;  // the terminal backend has said why on standard error
   init_clock(Clock_divisor);
   set_crit_handler(handler);

@@ -29,6 +29,7 @@
 #include "platform/tty/renderer.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/terminal.h"
+#include "platform/tty/tty_terminal.h"
 #include "platform/tty/terminfo.h"
 #include "platform/kit/window.h"
 #include "tests/support/sample_data.h"

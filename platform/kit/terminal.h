@@ -38,11 +38,13 @@ class Terminal {
 void hold_suspend(bool held);
 bool suspend_held();
 
-// The terminal in use: the one installed, else the program's own backend (made at the first use).
+// The terminal in use: the one installed, else the program's own backend, else none (a terminal
+// that cannot be opened and has no keys).
 Terminal& term();
 // The seam: makes t the terminal in use; null puts the program's own back. The caller keeps t
 // alive while it is installed.
 void install_terminal(Terminal* t);
-std::unique_ptr<Terminal> make_tty_terminal();
+// Gives the kit the program's own backend, which start-up chooses; the kit keeps it.
+void install_own_terminal(std::unique_ptr<Terminal> t);
 
 }  // namespace bt

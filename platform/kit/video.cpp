@@ -1,6 +1,8 @@
 // Video mode and the terminal slot.
 #include "platform/kit/video.h"
 
+#include <utility>
+
 #include "platform/kit/palette.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/terminal.h"
@@ -9,20 +11,30 @@
 namespace bt {
 
 namespace {
-std::unique_ptr<Terminal> Own;  // the program's backend, made by the first term() that needs it
-Terminal* In_use = nullptr;     // written by term() and install_terminal
+// Where start-up gave the kit no backend: nothing to take, no keys.
+class No_terminal : public Terminal {
+ public:
+  bool open() override { return false; }
+  void close() override {}
+  void present(const Screen_mem&) override {}
+  int read_key(int, std::span<pollfd>) override { return Key_no_terminal; }
+  void bell() override {}
+};
+
+std::unique_ptr<Terminal> Own;  // the program's backend: written by install_own_terminal
+Terminal* In_use = nullptr;     // written by install_terminal and video_reset
 bool Video_on = false;          // written by init_video and end_video
 }  // namespace
 
 Terminal& term() {
-  if (!In_use) {
-    if (!Own) Own = make_tty_terminal();
-    In_use = Own.get();
-  }
-  return *In_use;
+  static No_terminal none;
+  if (In_use) return *In_use;
+  return Own ? *Own : none;
 }
 
 void install_terminal(Terminal* t) { In_use = t; }
+
+void install_own_terminal(std::unique_ptr<Terminal> t) { Own = std::move(t); }
 
 void video_reset() {
   Video_on = false;

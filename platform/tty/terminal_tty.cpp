@@ -27,6 +27,7 @@
 #include "platform/process/signals.h"
 #include "platform/kit/terminal.h"
 #include "platform/tty/terminfo.h"
+#include "platform/tty/tty_terminal.h"
 #include "platform/tty/tty_writer.h"
 
 namespace bt {

@@ -18,6 +18,7 @@
 #include "platform/kit/screen.h"
 #include "platform/process/signals.h"
 #include "platform/kit/terminal.h"
+#include "platform/tty/tty_terminal.h"
 #include "tests/support/seams/headless.h"
 
 namespace bt {
