@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tty/colour_choice.h"
 #include "platform/kit/glyphs.h"
+#include "platform/tty/colour_choice.h"
+#include "platform/tty/scroll_choice.h"
 
 namespace bt {
 
@@ -31,8 +32,6 @@ constexpr bool marked_in_mono(uint8_t att) { return att == Att_message || att ==
 
 // Cells of unchanged text worth writing again instead of a cursor motion.
 constexpr int Max_overwrite = 8;
-// Furthest shift tried when looking for rows that scrolled.
-constexpr int Max_shift = 12;
 
 // The parameters of a plain "ESC [ params m", or false for any other form.
 bool sgr_params(std::string_view s, std::string& params) {
@@ -390,103 +389,18 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
   }
 }
 
-void Renderer::scroll(const Screen_mem& scr) {
-  const bool up_ok = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty());
-  const bool down_ok = !caps_.csr.empty() && (!caps_.ri.empty() || !caps_.rin.empty());
-  if (!up_ok && !down_ok) return;
-  const auto want = [&](int y, int x) { return want_[static_cast<size_t>(y * Scr_cols + x)]; };
-  const auto shown = [&](int y, int x) { return shown_[static_cast<size_t>(y * Scr_cols + x)]; };
-  std::array<int, Scr_rows + 1> d0{};  // prefix sums of the cells that differ in place
-  int rows_changed = 0;
-  for (int y = 0; y < Scr_rows; ++y) {
-    int d = 0;
-    if (!row_done(y))
-      for (int x = 0; x < Scr_cols; ++x) d += shown(y, x) != want(y, x);
-    rows_changed += d > 0;
-    d0[y + 1] = d0[y] + d;
-  }
-  // A cursor moved by a line changes three rows (the status row and the two it leaves and
-  // enters); only more can be a scroll worth its sequences.
-  if (rows_changed < 4) return;
-  std::array<uint64_t, Scr_rows> want_hash{}, shown_hash{};
-  for (int y = 0; y < Scr_rows; ++y) {
-    uint64_t hw = 14695981039346656037u, hs = hw;
-    for (int x = 0; x < Scr_cols; ++x) {
-      hw = (hw ^ want(y, x)) * 1099511628211u;
-      hs = (hs ^ shown(y, x)) * 1099511628211u;
-    }
-    want_hash[static_cast<size_t>(y)] = hw;
-    shown_hash[static_cast<size_t>(y)] = hs;
-  }
+Renderer::Look Renderer::scroll_fill() const {
   // What a row that scrolling brings in holds: blanks in the current colours where erasing
   // uses them, in the terminal's own colours where the current ones are those, else unknown.
-  Look fill = Unknown;
-  if (style_ != No_style && !(style_ & Rev) && (caps_.bce || (style_ & Default))) fill = blank_look(style_);
-  std::array<int, Scr_rows + 1> fillc{};
-  for (int y = 0; y < Scr_rows; ++y) {
-    int d = 0;
-    for (int x = 0; x < Scr_cols; ++x) d += want(y, x) != fill;
-    fillc[y + 1] = fillc[y] + d;
-  }
-  int best_gain = 0, best_top = 0, best_bot = 0, best_k = 0;
-  const std::string csr_bytes = cached(caps_.csr, 0, rows_ - 1);
-  for (int k = -Max_shift; k <= Max_shift; ++k) {
-    if (k == 0 || (k > 0 && !up_ok) || (k < 0 && !down_ok)) continue;
-    // Worth a closer look only where at least two changed rows are found again k rows away.
-    int found = 0;
-    for (int y = 0; y < Scr_rows; ++y) {
-      const int src = y + k;
-      found += src >= 0 && src < Scr_rows &&
-               want_hash[static_cast<size_t>(y)] != shown_hash[static_cast<size_t>(y)] &&
-               want_hash[static_cast<size_t>(y)] == shown_hash[static_cast<size_t>(src)];
-    }
-    if (found < 2) continue;
-    // dk: cells of the new row y that differ from the shown row it would come from.
-    std::array<int, Scr_rows + 1> dk{};
-    for (int y = 0; y < Scr_rows; ++y) {
-      const int src = y + k;
-      int d = Scr_cols;
-      if (src >= 0 && src < Scr_rows) {
-        d = 0;
-        for (int x = 0; x < Scr_cols; ++x) d += shown(src, x) != want(y, x);
-      }
-      dk[y + 1] = dk[y] + d;
-    }
-    const int a = std::abs(k);
-    for (int top = 0; top < Scr_rows; ++top)
-      for (int bot = top + a; bot < Scr_rows; ++bot) {
-        // Up: rows top..bot-a receive the shown rows a below, bot-a+1..bot come in blank.
-        // Down: rows top+a..bot receive the shown rows a above, top..top+a-1 come in blank.
-        const int moved_from = k > 0 ? top : top + a;
-        const int moved_to = k > 0 ? bot - a : bot;
-        const int fill_from = k > 0 ? bot - a + 1 : top;
-        const int fill_to = k > 0 ? bot : top + a - 1;
-        const int after = dk[moved_to + 1] - dk[moved_from] + fillc[fill_to + 1] - fillc[fill_from];
-        const int before = d0[bot + 1] - d0[top];
-        const int overhead = (top == top_ && bot == bot_ ? 0 : static_cast<int>(csr_bytes.size())) + 8;
-        const int gain = before - after - overhead;
-        if (gain > best_gain) {
-          best_gain = gain;
-          best_top = top;
-          best_bot = bot;
-          best_k = k;
-        }
-      }
-  }
-  if (best_k == 0) return;
-  if (best_top != top_ || best_bot != bot_) {
-    out_ += cached(caps_.csr, best_top, best_bot);
-    top_ = best_top;
-    bot_ = best_bot;
-    cx_ = cy_ = -1;  // setting the region moves the cursor
-  }
-  const int a = std::abs(best_k);
-  const bool up = best_k > 0;
-  // The rows that come in are filled with the current colours where erasing uses them: choose
-  // the colours most of their blanks have, when that saves more than it costs.
-  const int fill_from = up ? best_bot - a + 1 : best_top, fill_to = up ? best_bot : best_top + a - 1;
+  if (style_ != No_style && !(style_ & Rev) && (caps_.bce || (style_ & Default))) return blank_look(style_);
+  return Unknown;
+}
+
+uint16_t Renderer::fill_style(const Screen_mem& scr, int from, int to, Look fill) const {
+  // The rows that come in are filled with the current colours where erasing uses them: the
+  // colours most of their blanks have, when that saves more than it costs.
   std::map<uint16_t, int> blanks;
-  for (int y = fill_from; y <= fill_to; ++y)
+  for (int y = from; y <= to; ++y)
     for (int x = 0; x < Scr_cols; ++x) {
       const Cell& c = scr.at(x, y);
       const uint16_t st = style_of_[c.att];
@@ -496,22 +410,24 @@ void Renderer::scroll(const Screen_mem& scr) {
   if (fill != Unknown)
     for (const auto& [st, n] : blanks)
       if (blank_look(st) == fill) now = n;
-  uint16_t best_fill = No_style;
+  uint16_t best = No_style;
   int best_saving = 0;
   for (const auto& [st, n] : blanks) {
     const int saving = n - now - static_cast<int>(style_change(style_, st).size());
     if (saving > best_saving) {
       best_saving = saving;
-      best_fill = st;
+      best = st;
     }
   }
-  if (best_fill != No_style) {
-    set_style(best_fill);
-    fill = blank_look(best_fill);
-  }
+  return best;
+}
+
+void Renderer::emit_scroll(int top, int bot, int shift, Look fill) {
+  const int a = std::abs(shift);
+  const bool up = shift > 0;
   const std::string& many = up ? caps_.indn : caps_.rin;
   const std::string& one = up ? caps_.ind : caps_.ri;
-  const int edge = up ? best_bot : best_top;
+  const int edge = up ? bot : top;
   std::string by_many = many.empty() ? std::string() : param(many, a);
   std::string by_one;
   if (!one.empty()) by_one = motion(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge) + repeat(one, a);
@@ -523,12 +439,42 @@ void Renderer::scroll(const Screen_mem& scr) {
   }
   const auto row = [&](int y) { return shown_.begin() + y * Scr_cols; };
   if (up) {
-    std::copy(row(best_top + a), row(best_bot + 1), row(best_top));
-    std::fill(row(best_bot - a + 1), row(best_bot + 1), fill);
+    std::copy(row(top + a), row(bot + 1), row(top));
+    std::fill(row(bot - a + 1), row(bot + 1), fill);
   } else {
-    std::copy_backward(row(best_top), row(best_bot - a + 1), row(best_bot + 1));
-    std::fill(row(best_top), row(best_top + a), fill);
+    std::copy_backward(row(top), row(bot - a + 1), row(bot + 1));
+    std::fill(row(top), row(top + a), fill);
   }
+}
+
+void Renderer::scroll(const Screen_mem& scr) {
+  Scroll_view v;
+  v.up_ok = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty());
+  v.down_ok = !caps_.csr.empty() && (!caps_.ri.empty() || !caps_.rin.empty());
+  if (!v.up_ok && !v.down_ok) return;
+  v.shown = shown_.data();
+  v.want = want_.data();
+  v.fill = scroll_fill();
+  v.top = top_;
+  v.bot = bot_;
+  v.csr_bytes = cached(caps_.csr, 0, rows_ - 1).size();
+  const Scroll_choice c = choose_scroll(v);
+  if (c.shift == 0) return;
+  if (c.top != top_ || c.bot != bot_) {
+    out_ += cached(caps_.csr, c.top, c.bot);
+    top_ = c.top;
+    bot_ = c.bot;
+    cx_ = cy_ = -1;  // setting the region moves the cursor
+  }
+  const int a = std::abs(c.shift);
+  Look fill = v.fill;
+  const uint16_t st =
+      c.shift > 0 ? fill_style(scr, c.bot - a + 1, c.bot, fill) : fill_style(scr, c.top, c.top + a - 1, fill);
+  if (st != No_style) {
+    set_style(st);
+    fill = blank_look(st);
+  }
+  emit_scroll(c.top, c.bot, c.shift, fill);
 }
 
 const std::string& Renderer::frame(const Screen_mem& scr) {

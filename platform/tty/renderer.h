@@ -88,7 +88,11 @@ class Renderer {
   void set_style(uint16_t style);
   bool can_erase(uint16_t style) const;
   void put_cell(int x, int y, const Cell& c);
+  // Scrolls part of the terminal where that spares more drawing than it costs.
   void scroll(const Screen_mem& scr);
+  Look scroll_fill() const;
+  uint16_t fill_style(const Screen_mem& scr, int from, int to, Look fill) const;
+  void emit_scroll(int top, int bot, int shift, Look fill);
   void draw_range(const Screen_mem& scr, int y, int x, int last);
   void clear_all();
 
