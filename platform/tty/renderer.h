@@ -80,6 +80,12 @@ class Renderer {
   }
   size_t bytes_of(const Piece& p) const;
   void append(std::string& out, const Motion& m) const;
+  // Motion planning (motion.cpp): the ways from the cursor to (x, y), and the cheapest of them.
+  struct Ways;
+  void vertical_ways(int y, Ways& w) const;
+  void horizontal_ways(int x, Ways& w) const;
+  void gather_ways(int x, int y, Ways& w) const;
+  Motion cheapest(const Ways& w) const;
   Motion plan_motion(int x, int y) const;
   std::string motion(int x, int y) const;
   void move_to(int x, int y);
