@@ -104,6 +104,27 @@ class Tty_terminal : public Terminal {
   void take_modes();
   void suspend();
   int lost_terminal();
+  // read_key's steps: signals, suspend and resize seen to; the escape timer; the decoder's keys
+  // handed over; the wait for input, fed to the decoder.
+  enum class Woke { keys, other, lost };
+  // Whether bytes wait unread: they came while the program was busy and may continue a
+  // sequence read before, so no escape timeout is judged until they are read. Asked once a
+  // round, and only where it counts: not when a key is handed over at once.
+  struct Unread {
+    const Tty_terminal& t;
+    bool asked = false, waiting = false;
+    bool check() {
+      if (!asked) waiting = t.input_waiting();
+      asked = true;
+      return waiting;
+    }
+  };
+  bool keep_up();
+  void judge_escape(int64_t now, Unread& unread);
+  int next_key(Unread& unread);
+  int wait_ms(int64_t start, int timeout_ms, int64_t now) const;
+  Woke wait_and_feed(int wait, std::span<pollfd> also, bool waiting);
+  bool timed_out(int64_t start, int timeout_ms);
   bool input_waiting() const {
     pollfd p{in_fd_, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
@@ -288,77 +309,92 @@ int Tty_terminal::lost_terminal() {
   return Key_terminate;
 }
 
+bool Tty_terminal::keep_up() {
+  if (pending_terminate_signal()) return false;
+  if (!suspend_held() && job_control() && take_suspend_request()) suspend();
+  if (take_resize()) follow_size();
+  if (dirty_ && drawn_) draw(last_);
+  return true;
+}
+
+void Tty_terminal::judge_escape(int64_t now, Unread& unread) {
+  if (dec_.pending() && !unread.check()) dec_.tick(now);
+}
+
+int Tty_terminal::next_key(Unread& unread) {
+  while (dec_.has_key()) {
+    const int k = dec_.take_key();
+    if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
+    unread.check();
+    if (k == Key_suspend) {
+      suspend();
+      continue;
+    }
+    r_->invalidate();
+    notice_shown_ = false;
+    if (drawn_) draw(last_);
+  }
+  return Key_none;
+}
+
+int Tty_terminal::wait_ms(int64_t start, int timeout_ms, int64_t now) const {
+  int wait = -1;
+  if (timeout_ms >= 0) wait = static_cast<int>(std::max<int64_t>(0, start + timeout_ms - now));
+  const int esc = dec_.ms_until_timeout(now);
+  if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+  return wait;
+}
+
+Tty_terminal::Woke Tty_terminal::wait_and_feed(int wait, std::span<pollfd> also, bool waiting) {
+  // The terminal, the signal wake-up and the caller's descriptors in one wait.
+  fds_.assign({{in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}});
+  fds_.insert(fds_.end(), also.begin(), also.end());
+  const int r = poll(fds_.data(), fds_.size(), wait);
+  if (r < 0 && errno != EINTR) return Woke::lost;
+  bool other_ready = false;
+  for (size_t i = 0; i < also.size(); ++i) {
+    also[i].revents = r > 0 ? fds_[i + 2].revents : 0;
+    other_ready = other_ready || also[i].revents != 0;
+  }
+  const pollfd* fds = fds_.data();
+  if (r > 0 && fds[1].fd >= 0 && fds[1].revents) drain_signal_wake_fd();
+  if (r > 0 && (fds[0].revents & POLLIN)) {
+    std::array<uint8_t, 256> buf{};
+    const ssize_t n = ::read(in_fd_, buf.data(), buf.size());
+    if (n > 0) {
+      // Bytes that were already waiting count as arriving with the ones read before them.
+      if (!waiting) fed_ms_ = mono_ms();
+      dec_.feed(buf.data(), static_cast<size_t>(n), fed_ms_);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return Woke::lost;
+    }
+  } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    return Woke::lost;
+  }
+  return other_ready ? Woke::other : Woke::keys;
+}
+
+bool Tty_terminal::timed_out(int64_t start, int timeout_ms) {
+  if (timeout_ms < 0 || mono_ms() - start < timeout_ms) return false;
+  if (dec_.pending() && !input_waiting()) dec_.tick(mono_ms());
+  return !dec_.has_key();
+}
+
 int Tty_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
   if (!open_) return Key_no_terminal;
   const int64_t start = mono_ms();
   for (;;) {
-    if (pending_terminate_signal()) return Key_terminate;
-    if (!suspend_held() && job_control() && take_suspend_request()) suspend();
-    if (take_resize()) follow_size();
-    if (dirty_ && drawn_) draw(last_);
-    int64_t now = mono_ms();
-    // Bytes waiting unread came while the program was busy and may continue a sequence read
-    // before: no escape timeout is judged until they are read. Asked where it counts: not when
-    // a key is handed over at once.
-    bool waiting = false, asked = false;
-    auto ask_waiting = [&] {
-      if (!asked) waiting = input_waiting();
-      asked = true;
-    };
-    if (dec_.pending()) {
-      ask_waiting();
-      if (!waiting) dec_.tick(now);
-    }
-    while (dec_.has_key()) {
-      const int k = dec_.take_key();
-      if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
-      ask_waiting();
-      if (k == Key_suspend) {
-        suspend();
-        continue;
-      }
-      r_->invalidate();
-      notice_shown_ = false;
-      if (drawn_) draw(last_);
-    }
-
-    ask_waiting();
-    int wait = -1;
-    if (timeout_ms >= 0) wait = static_cast<int>(std::max<int64_t>(0, start + timeout_ms - now));
-    const int esc = dec_.ms_until_timeout(now);
-    if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
-
-    // The terminal, the signal wake-up and the caller's descriptors in one wait.
-    fds_.assign({{in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}});
-    fds_.insert(fds_.end(), also.begin(), also.end());
-    const int r = poll(fds_.data(), fds_.size(), wait);
-    if (r < 0 && errno != EINTR) return lost_terminal();
-    bool other_ready = false;
-    for (size_t i = 0; i < also.size(); ++i) {
-      also[i].revents = r > 0 ? fds_[i + 2].revents : 0;
-      other_ready = other_ready || also[i].revents != 0;
-    }
-    const pollfd* fds = fds_.data();
-    if (r > 0 && fds[1].fd >= 0 && fds[1].revents) drain_signal_wake_fd();
-    if (r > 0 && (fds[0].revents & POLLIN)) {
-      std::array<uint8_t, 256> buf{};
-      const ssize_t n = ::read(in_fd_, buf.data(), buf.size());
-      if (n > 0) {
-        // Bytes that were already waiting count as arriving with the ones read before them.
-        if (!waiting) fed_ms_ = mono_ms();
-        dec_.feed(buf.data(), static_cast<size_t>(n), fed_ms_);
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        return lost_terminal();
-      }
-    } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      return lost_terminal();
-    }
+    if (!keep_up()) return Key_terminate;
+    const int64_t now = mono_ms();
+    Unread unread{*this};
+    judge_escape(now, unread);
+    const int k = next_key(unread);
+    if (k != Key_none) return k;
+    const bool waiting = unread.check();
+    const Woke woke = wait_and_feed(wait_ms(start, timeout_ms, now), also, waiting);
+    if (woke == Woke::lost) return lost_terminal();
     if (dec_.has_key()) continue;
-    if (other_ready) return Key_none;
-    if (timeout_ms >= 0 && mono_ms() - start >= timeout_ms) {
-      if (dec_.pending() && !input_waiting()) dec_.tick(mono_ms());
-      if (!dec_.has_key()) return Key_none;
-    }
+    if (woke == Woke::other || timed_out(start, timeout_ms)) return Key_none;
   }
 }
 
