@@ -145,7 +145,8 @@ void find_command(Editor_rec* editor, Window* win) {
     return;
   }
   doc_need(editor, UINT64_MAX);  // the search runs to the end of the input
-  const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + editor->col / 3;
+  const uint64_t cursor =
+      static_cast<uint64_t>(editor->line) * Bytes_per_line + static_cast<uint64_t>(editor->col / 3);
   Progress progress(Finding);
   bool stopped = false;
   const auto hit = find_bytes(editor, *needle, cursor, &progress, &stopped);

@@ -12,6 +12,7 @@
 #include "app/open.h"
 #include "app/options.h"
 #include "app/shell.h"
+#include "app/version.h"
 #include "document/convert.h"
 #include "document/editor.h"
 #include "output/export.h"

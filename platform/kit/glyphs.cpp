@@ -2,6 +2,7 @@
 #include "platform/kit/glyphs.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ constexpr std::array<char16_t, 128> High = {
 
 constexpr std::array<char32_t, 256> make_glyphs() {
   std::array<char32_t, 256> t{};
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     if (b < 0x20)
       t[b] = Low[b];
     else if (b < 0x7F)
@@ -68,7 +69,7 @@ constexpr char box_ascii(char32_t g) {
 constexpr std::array<char, 256> make_ascii() {
   constexpr auto glyphs = make_glyphs();
   std::array<char, 256> t{};
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     const char32_t g = glyphs[b];
     if (b >= 0x20 && b < 0x7F)
       t[b] = static_cast<char>(b);
@@ -89,7 +90,7 @@ constexpr auto Ascii = make_ascii();
 
 constexpr std::array<Glyph_bytes, 256> make_bytes(bool utf8) {
   std::array<Glyph_bytes, 256> t{};
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     Glyph_bytes& g = t[b];
     const char32_t c = Glyphs[b];
     if (!utf8) {
@@ -114,9 +115,9 @@ constexpr std::array<Glyph_bytes, 256> make_bytes(bool utf8) {
 
 constexpr std::array<uint8_t, 256> make_first_alike(const std::array<Glyph_bytes, 256>& bytes) {
   std::array<uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    int first = b;
-    for (int e = 0; e < b && first == b; ++e)
+  for (size_t b = 0; b < 256; ++b) {
+    size_t first = b;
+    for (size_t e = 0; e < b && first == b; ++e)
       if (bytes[e].view() == bytes[b].view()) first = e;
     t[b] = static_cast<uint8_t>(first);
   }
@@ -161,8 +162,8 @@ bool locale_is_utf8() {
 
 int cp437_from_unicode(char32_t cp) {
   if (cp < 0x80) return -1;
-  for (int b = 0x80; b < 0x100; ++b)
-    if (Glyphs[b] == cp) return b;
+  for (size_t b = 0x80; b < 0x100; ++b)
+    if (Glyphs[b] == cp) return static_cast<int>(b);
   return -1;
 }
 

@@ -118,7 +118,7 @@ void install_signal_handlers() {
   sigaltstack(&ss, nullptr);
   struct sigaction crash {};
   crash.sa_handler = on_crash;
-  crash.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);  // SA_RESETHAND is the sign bit
   sigemptyset(&crash.sa_mask);
   for (int sig : Crashing) sigaction(sig, &crash, nullptr);
   std::set_terminate(on_terminate_call);

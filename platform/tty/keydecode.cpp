@@ -126,7 +126,7 @@ constexpr Fixed_seq fixed(std::string_view a, std::string_view b, std::string_vi
 
 constexpr size_t fixed_count() {
   size_t n = std::size(Builtin);
-  for (const Modified& m : Modifiable) n += 1 + (m.ctrl != 0) + m.tilde;
+  for (const Modified& m : Modifiable) n += 1u + (m.ctrl != 0 ? 1u : 0u) + (m.tilde ? 1u : 0u);
   return n;
 }
 

@@ -81,7 +81,7 @@ Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
       canon_(&first_alike(utf8)) {
   static_assert(Blank_mask == static_cast<uint16_t>(~(Fg_mask | Bold)));
   if (caps_.sgr0.empty()) caps_.sgr0 = "\x1b[m";
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
     blank_[b] = (*glyph_)[b].blank();
     if (mode_ == Colour_mode::mono) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/shell.h"
+#include "app/version.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/palette.h"
 #include "platform/kit/terminal.h"
