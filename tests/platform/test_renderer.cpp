@@ -114,6 +114,24 @@ std::string case_name(const Term_case& c) {
   return std::string(c.term) + " " + m + (c.utf8 ? " utf8" : " ascii");
 }
 
+// A renderer for one terminal case and the model terminal its bytes are replayed into.
+struct Replay {
+  explicit Replay(const Term_case& c)
+      : tc(c), caps(caps_for(c.term)), r(caps, c.utf8, c.mode), vt(Scr_cols, Scr_rows, caps.bce) {
+    r.set_size(Scr_cols, Scr_rows);
+    vt.feed(r.begin());
+  }
+  // Replays the frame that brings the terminal to s: where the terminal then differs, or "".
+  std::string frame(const Screen_mem& s) {
+    vt.feed(r.frame(s));
+    return difference(vt, s, tc.mode, tc.utf8, caps);
+  }
+  Term_case tc;
+  Term_caps caps;
+  Renderer r;
+  Vt_screen vt;
+};
+
 // Random frames of the kinds a viewer makes: cells and runs written, blocks of rows moved up or
 // down (scrolling), blank runs, the cursor moved, shown and hidden, and now and then the whole
 // terminal disturbed from outside and repainted.
@@ -121,11 +139,10 @@ TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
   const uint8_t atts[] = {0x4F, 0x70, 0x1E, 0x34, 0x07, 0x1F, 0x4E, 0x0F};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
-    const Term_caps caps = caps_for(tc.term);
-    Renderer r(caps, tc.utf8, tc.mode);
-    r.set_size(Scr_cols, Scr_rows);
-    Vt_screen vt(Scr_cols, Scr_rows, caps.bce);
-    vt.feed(r.begin());
+    Replay rp(tc);
+    Renderer& r = rp.r;
+    Vt_screen& vt = rp.vt;
+    const Term_caps& caps = rp.caps;
     std::mt19937 rng(1234);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     Screen_mem s;
@@ -161,9 +178,7 @@ TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
         vt.scribble(static_cast<unsigned>(frame));
         r.invalidate();
       }
-      vt.feed(r.frame(s));
-      const std::string diff = difference(vt, s, tc.mode, tc.utf8, caps);
-      ASSERT_EQ(diff, "") << "frame " << frame;
+      ASSERT_EQ(rp.frame(s), "") << "frame " << frame;
     }
     vt.feed(r.end());
     EXPECT_FALSE(vt.alternate);
@@ -189,19 +204,15 @@ TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
                       KEY_F1,        KEY_TAB_PC,    'a',         KEY_ENTER_PC, KEY_F2};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
-    const Term_caps caps = caps_for(tc.term);
-    Renderer r(caps, tc.utf8, tc.mode);
-    r.set_size(Scr_cols, Scr_rows);
-    Vt_screen vt(Scr_cols, Scr_rows, caps.bce);
-    vt.feed(r.begin());
+    Replay rp(tc);
     std::mt19937 rng(99);
     std::vector<int> script;
     for (int i = 0; i < 700; ++i) script.push_back(keys[rng() % std::size(keys)]);
     int frames = 0;
     std::string diff;
     term_->on_present = [&](const Screen_mem& s) {
-      vt.feed(r.frame(s));
-      if (diff.empty()) diff = difference(vt, s, tc.mode, tc.utf8, caps);
+      const std::string d = rp.frame(s);
+      if (diff.empty()) diff = d;
       if (diff.empty()) ++frames;
     };
     run({"doc.bin"}, script);

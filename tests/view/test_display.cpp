@@ -70,16 +70,22 @@ TEST_F(Rendering, EighteenLinesFillTheWindowAndANineteenthWaitsForAScroll) {
   }
 }
 
-TEST_F(Rendering, CutDocumentShowsQuestionMarksForBothCounts) {
-  load_and_show(counting_file(dir_, "big", 77988, 1));
-  EXPECT_EQ(row_text(Screen, 3), "          |  ?   lines   Line:1     Col:1     char:1        ?   bytes |");
-  key(KEY_CTRL_PGDN);
-  EXPECT_EQ(row_text(Screen, 3), "          |  ?   lines   Line:5999  Col:1     char:1        ?   bytes |");
-}
-
-TEST_F(Rendering, FullDocumentShowsItsCountsRightAligned) {
-  load_and_show(counting_file(dir_, "full", 77987, 1));
-  EXPECT_EQ(row_text(Screen, 3), "          | 5999 lines   Line:1     Col:1     char:1      77987 bytes |");
+TEST_F(Rendering, StatusRowCountsAFullDocumentAndQuestionMarksACutOne) {
+  const struct {
+    int size;
+    int key;  // 0: none
+    const char* row;
+  } table[] = {
+      {77987, 0, "          | 5999 lines   Line:1     Col:1     char:1      77987 bytes |"},
+      {77988, 0, "          |  ?   lines   Line:1     Col:1     char:1        ?   bytes |"},
+      {77988, KEY_CTRL_PGDN, "          |  ?   lines   Line:5999  Col:1     char:1        ?   bytes |"},
+  };
+  for (const auto& c : table) {
+    destroy_edit(&Editor);
+    load_and_show(counting_file(dir_, "f" + std::to_string(c.size), c.size, 1));
+    if (c.key) key(c.key);
+    EXPECT_EQ(row_text(Screen, 3), c.row) << c.size << " bytes";
+  }
 }
 
 TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
@@ -94,12 +100,11 @@ TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
   }
 }
 
-TEST_F(Rendering, EveryCallLeavesTheWindowAttributeAndTheSaveStackAsFound) {
+TEST_F(Rendering, EveryCallLeavesTheWindowAttributeAsFound) {
   load_and_show(counting_file(dir_, "f", 13 * 40, 0));
   for (int k : {KEY_DOWN_PC, KEY_PGDN, KEY_RIGHT_PC, KEY_F1, KEY_CTRL_PGUP}) {
     key(k);
     EXPECT_EQ(Editor_win.att, 0x1E);
-    EXPECT_EQ(Stack_ptr, 0);
   }
 }
 

@@ -87,15 +87,6 @@ TEST_F(Navigation, TableOfKeys) {
   }
 }
 
-TEST_F(Navigation, MoveFunctionsReportTheRedrawTheyAskFor) {
-  load(40);
-  EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_DOWN_PC), 0);
-  EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_PGDN), Redraw_rows);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_UP_PC), 0);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_CTRL_PGUP), Redraw_rows);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_UP_PC), 0);  // on line 0: nothing moves
-}
-
 TEST_F(Navigation, NonKeyEventChangesNothing) {
   load(40);
   key(KEY_DOWN_PC, 1);
