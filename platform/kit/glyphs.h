@@ -13,13 +13,12 @@ char32_t cp437_glyph(uint8_t b);
 // The byte whose glyph is cp, limited to 0x80-0xFF (the characters a user types above ASCII),
 // or -1 when code page 437 has no such character there.
 int cp437_from_unicode(char32_t cp);
-// The byte as plain ASCII for a terminal without UTF-8: printable ASCII as itself, box drawing
-// as + - |, block and shade characters as #, anything else as a safe stand-in.
-char ascii_glyph(uint8_t b);
 
 // The bytes a character is written to the terminal as: its glyph in UTF-8 (utf8) or its ASCII
-// stand-in, and for each byte the first byte that is written the same (0x00 and the blank, say),
-// so that cells which show alike compare equal. Tables made when the program is built.
+// stand-in (printable ASCII as itself, box drawing as + - |, block and shade characters as #,
+// anything else as a safe stand-in), and for each byte the first byte that is written the same
+// (0x00 and the blank, say), so that cells which show alike compare equal. Tables made when the
+// program is built.
 struct Glyph_bytes {
   char b[3];
   uint8_t n;

@@ -32,7 +32,7 @@ int terminal_colour(int pc) {
 // What a cell of screen memory must look like on the terminal.
 Vt_cell expected(const Cell& c, Colour_mode mode, bool utf8) {
   Vt_cell v;
-  v.ch = utf8 ? cp437_glyph(c.ch) : static_cast<char32_t>(static_cast<unsigned char>(ascii_glyph(c.ch)));
+  v.ch = utf8 ? cp437_glyph(c.ch) : static_cast<char32_t>(static_cast<unsigned char>(glyph_bytes(false)[c.ch].b[0]));
   const int fg = c.att & 15, bg = c.att >> 4;
   switch (mode) {
     case Colour_mode::sixteen:

@@ -140,7 +140,7 @@ TEST(Suspend, HeldOnlyWhileTheDeviceErrorPromptWaits) {
   t->on_present = [&](const Screen_mem&) { held.push_back(suspend_held()); };
   wait_event();
   get_key();
-  wait_key(10);
+  wait_event();
   EXPECT_EQ(held, (std::vector<bool>{false, true, false}));
   EXPECT_FALSE(suspend_held());
 }
