@@ -4,7 +4,9 @@
 Layers, bottom to top: platform/process; platform/kit, then platform/tty; platform/files;
 platform/printing and platform/widgets; document; view and output; app. A folder may include its
 own headers and those of the folders listed for it below; system headers of a terminal or
-print-service library only in the platform folder that wraps them.
+print-service library only in the platform folder that wraps them. The tty backend is known
+only to start-up (the entry point and its options), which gives the kit its terminal: the rest
+of the program reaches the terminal through the kit.
 """
 import os
 import re
@@ -22,8 +24,10 @@ ALLOWED = {
     "view": {"view", "document", "platform/files"} | KIT,
     "output": {"output", "document", "platform/printing", "platform/files"} | KIT,
     "app": {"app", "output", "view", "document", "platform/widgets", "platform/printing",
-            "platform/files", "platform/tty"} | KIT,
+            "platform/files"} | KIT,
 }
+# The files of start-up, which alone of the program above the platform may include the backend.
+START_UP = {"app/zido9.cpp", "app/options.h", "app/options.cpp"}
 # System headers that only one folder may include.
 WRAPPED = [
     (re.compile(r"^(n?curses(w)?/)?(n?curses|term|terminfo)\.h$"), "platform/tty"),
@@ -62,7 +66,7 @@ def check(root):
                             to = folder_of(target)
                             if to is None:
                                 faults.append(f"{rel}:{n}: includes \"{target}\", which is no product header")
-                            elif to not in ALLOWED[own]:
+                            elif to not in ALLOWED[own] and not (to == "platform/tty" and rel in START_UP):
                                 faults.append(f"{rel}:{n}: {own} may not include \"{target}\" ({to})")
                         else:
                             for pattern, only in WRAPPED:
