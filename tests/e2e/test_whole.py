@@ -80,19 +80,18 @@ class Whole(unittest.TestCase):
                 s = t.wait_for(lambda s: "Found at" in s.text(24), timeout=60)
                 self.assertEqual(s.text(24).strip(), "Found at byte offset 4294967290 (0xFFFFFFFA).")
 
-                # A search for what is not there, and a save: both say how far they are; ESC
-                # stops them with the cursor unmoved and the old dump as it was. A fast machine
-                # may search the whole file before the progress shows: then it says so.
+                # A search for what is not there goes through the whole file, saying how far it
+                # has come once it takes long (a fast machine may finish first), and leaves the
+                # cursor where it was. ESC stops a save with the old dump as it was. (ESC during
+                # a search is left to the unit tests: here the search may end just before it.)
                 with open(os.path.join(d, "big.HEX"), "wb") as f:
                     f.write(b"the old dump")
                 find(t, '"ABSENT"')
                 s = t.wait_for(lambda s: "Finding" in s.text(24) or "Not found" in s.text(24), timeout=60)
                 if "Finding" in s.text(24):
                     self.assertRegex(s.text(24).strip(), r"^Finding\.\.\. \d+%  ESC stops\.$")
-                    t.send("Escape")
-                    s = t.wait_for(lambda s: s.text(24).strip() in (FKEYS, NOT_FOUND))
-                else:
-                    self.assertEqual(s.text(24).strip(), NOT_FOUND)
+                s = t.wait_for(lambda s: "Not found" in s.text(24), timeout=120)
+                self.assertEqual(s.text(24).strip(), NOT_FOUND)
                 self.assertIn("Line:330382100   Col:10 char:4", status(s))
                 t.send("F2")
                 s = t.wait_for(lambda s: "Saving" in s.text(24), timeout=30)
