@@ -139,7 +139,7 @@ void key_bench(benchmark::State& state, int key) {
     editor_event(&Editor, &Editor_win);
   }
 }
-void BM_editor_event_down(benchmark::State& state) { key_bench(state, KEY_DOWN_PC); }
+void BM_editor_event_down(benchmark::State& state) { key_bench(state, KEY_DOWN); }
 void BM_editor_event_pgdn(benchmark::State& state) { key_bench(state, KEY_PGDN); }
 BENCHMARK(BM_editor_event_down);
 BENCHMARK(BM_editor_event_pgdn);

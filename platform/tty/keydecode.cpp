@@ -22,23 +22,23 @@ struct Builtin_binding {
 // Sequences whose form differs between terminals or terminal modes.
 constexpr Builtin_binding Builtin[] = {
     // Cursor keys: normal and application cursor mode.
-    {"\x1b[A", KEY_UP_PC},
-    {"\x1b[B", KEY_DOWN_PC},
-    {"\x1b[C", KEY_RIGHT_PC},
-    {"\x1b[D", KEY_LEFT_PC},
-    {"\x1bOA", KEY_UP_PC},
-    {"\x1bOB", KEY_DOWN_PC},
-    {"\x1bOC", KEY_RIGHT_PC},
-    {"\x1bOD", KEY_LEFT_PC},
+    {"\x1b[A", KEY_UP},
+    {"\x1b[B", KEY_DOWN},
+    {"\x1b[C", KEY_RIGHT},
+    {"\x1b[D", KEY_LEFT},
+    {"\x1bOA", KEY_UP},
+    {"\x1bOB", KEY_DOWN},
+    {"\x1bOC", KEY_RIGHT},
+    {"\x1bOD", KEY_LEFT},
     // Home and End: xterm in both modes, VT220 style (tmux, the Linux console), rxvt.
-    {"\x1b[H", KEY_HOME_PC},
-    {"\x1bOH", KEY_HOME_PC},
-    {"\x1b[1~", KEY_HOME_PC},
-    {"\x1b[7~", KEY_HOME_PC},
-    {"\x1b[F", KEY_END_PC},
-    {"\x1bOF", KEY_END_PC},
-    {"\x1b[4~", KEY_END_PC},
-    {"\x1b[8~", KEY_END_PC},
+    {"\x1b[H", KEY_HOME},
+    {"\x1bOH", KEY_HOME},
+    {"\x1b[1~", KEY_HOME},
+    {"\x1b[7~", KEY_HOME},
+    {"\x1b[F", KEY_END},
+    {"\x1bOF", KEY_END},
+    {"\x1b[4~", KEY_END},
+    {"\x1b[8~", KEY_END},
     {"\x1b[2~", KEY_INSERT},
     {"\x1b[3~", KEY_DELETE},
     {"\x1b[5~", KEY_PGUP},
@@ -52,10 +52,10 @@ constexpr Builtin_binding Builtin[] = {
     {"\x1bOb", KEY_CTRL_DOWN},
     {"\x1bOc", KEY_CTRL_RIGHT},
     {"\x1bOd", KEY_CTRL_LEFT},
-    {"\x1b[a", KEY_UP_PC},
-    {"\x1b[b", KEY_DOWN_PC},
-    {"\x1b[c", KEY_RIGHT_PC},
-    {"\x1b[d", KEY_LEFT_PC},
+    {"\x1b[a", KEY_UP},
+    {"\x1b[b", KEY_DOWN},
+    {"\x1b[c", KEY_RIGHT},
+    {"\x1b[d", KEY_LEFT},
     // Function keys: xterm's F1-F4, VT220 and rxvt numbers, the Linux console's F1-F5.
     {"\x1bOP", KEY_F1},
     {"\x1bOQ", KEY_F2},
@@ -79,7 +79,7 @@ constexpr Builtin_binding Builtin[] = {
     {"\x1b[[D", KEY_F4},
     {"\x1b[[E", KEY_F5},
     {"\x1b[Z", KEY_SHIFT_TAB},
-    {"\x1bOM", KEY_ENTER_PC},  // keypad Enter in application keypad mode
+    {"\x1bOM", KEY_ENTER},  // keypad Enter in application keypad mode
 };
 
 // Keys that xterm sends with a modifier parameter (CSI 1;m X or CSI n;m ~). Shift leaves a PC
@@ -91,16 +91,16 @@ struct Modified {
   int ctrl;  // 0: the PC has no Ctrl form
 };
 constexpr Modified Modifiable[] = {
-    {"A", false, KEY_UP_PC, KEY_CTRL_UP},
-    {"B", false, KEY_DOWN_PC, KEY_CTRL_DOWN},
-    {"C", false, KEY_RIGHT_PC, KEY_CTRL_RIGHT},
-    {"D", false, KEY_LEFT_PC, KEY_CTRL_LEFT},
-    {"H", false, KEY_HOME_PC, KEY_CTRL_HOME},
-    {"F", false, KEY_END_PC, KEY_CTRL_END},
-    {"1", true, KEY_HOME_PC, KEY_CTRL_HOME},
-    {"7", true, KEY_HOME_PC, KEY_CTRL_HOME},
-    {"4", true, KEY_END_PC, KEY_CTRL_END},
-    {"8", true, KEY_END_PC, KEY_CTRL_END},
+    {"A", false, KEY_UP, KEY_CTRL_UP},
+    {"B", false, KEY_DOWN, KEY_CTRL_DOWN},
+    {"C", false, KEY_RIGHT, KEY_CTRL_RIGHT},
+    {"D", false, KEY_LEFT, KEY_CTRL_LEFT},
+    {"H", false, KEY_HOME, KEY_CTRL_HOME},
+    {"F", false, KEY_END, KEY_CTRL_END},
+    {"1", true, KEY_HOME, KEY_CTRL_HOME},
+    {"7", true, KEY_HOME, KEY_CTRL_HOME},
+    {"4", true, KEY_END, KEY_CTRL_END},
+    {"8", true, KEY_END, KEY_CTRL_END},
     {"5", true, KEY_PGUP, KEY_CTRL_PGUP},
     {"6", true, KEY_PGDN, KEY_CTRL_PGDN},
     {"2", true, KEY_INSERT, 0},
@@ -275,9 +275,9 @@ void Key_decoder::ground_byte(uint8_t b) {
     seq_.assign(1, static_cast<char>(Esc));
     state_ = State::escape;
   } else if (b == 127 || b == 8) {
-    emit(KEY_BACKSPACE_PC);
+    emit(KEY_BACKSPACE);
   } else if (b == 13 || b == 10) {
-    emit(KEY_ENTER_PC);
+    emit(KEY_ENTER);
   } else if (b == 0) {
     emit(KEY_CTRL_AT);
   } else if (b < 0x80) {

@@ -43,10 +43,10 @@ struct Key_cap {
   int key;
 };
 constexpr Key_cap Key_caps[] = {
-    {"kcuu1", KEY_UP_PC},     {"kcud1", KEY_DOWN_PC},  {"kcub1", KEY_LEFT_PC},   {"kcuf1", KEY_RIGHT_PC},
-    {"khome", KEY_HOME_PC},   {"kend", KEY_END_PC},    {"kpp", KEY_PGUP},        {"knp", KEY_PGDN},
-    {"kich1", KEY_INSERT},    {"kdch1", KEY_DELETE},   {"kcbt", KEY_SHIFT_TAB},  {"kent", KEY_ENTER_PC},
-    {"ka1", KEY_HOME_PC},     {"kc1", KEY_END_PC},     {"ka3", KEY_PGUP},        {"kc3", KEY_PGDN},
+    {"kcuu1", KEY_UP},     {"kcud1", KEY_DOWN},  {"kcub1", KEY_LEFT},   {"kcuf1", KEY_RIGHT},
+    {"khome", KEY_HOME},   {"kend", KEY_END},    {"kpp", KEY_PGUP},        {"knp", KEY_PGDN},
+    {"kich1", KEY_INSERT},    {"kdch1", KEY_DELETE},   {"kcbt", KEY_SHIFT_TAB},  {"kent", KEY_ENTER},
+    {"ka1", KEY_HOME},     {"kc1", KEY_END},     {"ka3", KEY_PGUP},        {"kc3", KEY_PGDN},
     {"kf1", KEY_F1},          {"kf2", KEY_F2},         {"kf3", KEY_F3},          {"kf4", KEY_F4},
     {"kf5", KEY_F5},          {"kf6", KEY_F6},         {"kf7", KEY_F7},          {"kf8", KEY_F8},
     {"kf9", KEY_F9},          {"kf10", KEY_F10},       {"kf11", KEY_F11},        {"kf12", KEY_F12},

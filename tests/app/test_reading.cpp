@@ -84,7 +84,7 @@ TEST_F(Reading, EscEndsTheWaitForASilentFifoAsTheEndOfTheFile) {
   Silent_fifo fifo(dir_, std::string(20, 'A'));
   follow_messages();
   // Down typed while the program waits acts once the file is read.
-  EXPECT_EQ(run({"fifo"}, then(quiet(700), {KEY_DOWN_PC, KEY_ESC, KEY_ESC})), 0);
+  EXPECT_EQ(run({"fifo"}, then(quiet(700), {KEY_DOWN, KEY_ESC, KEY_ESC})), 0);
 
   const int64_t told = first_shown(Waiting);
   EXPECT_GE(told, 500) << "not before half a second";

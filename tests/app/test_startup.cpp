@@ -149,7 +149,7 @@ TEST_F(Keys, F10ShowsTheVersionForTwentySecondsAndKeysTypedMeanwhileActAfterward
     seen.push_back({clock_->now, row_text(s, 24), row_text(s, 3)});
   };
   dir_.file("f", std::string(30, 'z'));
-  run({"f"}, {KEY_F10, KEY_RIGHT_PC, KEY_ESC});
+  run({"f"}, {KEY_F10, KEY_RIGHT, KEY_ESC});
 
   const std::string version = std::string("Bytaram version ") + BYTARAM_VERSION;
   auto shown = std::find_if(seen.begin(), seen.end(),

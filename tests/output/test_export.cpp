@@ -289,7 +289,7 @@ TEST_F(Export, F2InTheProgram) {
        "data.bin",
        false,
        false,
-       {KEY_DOWN_PC, KEY_F2, KEY_ESC},
+       {KEY_DOWN, KEY_F2, KEY_ESC},
        "data.bin has been saved as data.HEX" + Tail,
        "data.HEX",
        Line1.substr(0, 53) + "\r\n" + Line2 + "\r\n\x1a"},

@@ -198,10 +198,10 @@ class Viewer_replay : public App_test {};
 
 TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
   counting_file(dir_, "doc.bin", 5000, 3);
-  const int keys[] = {KEY_RIGHT_PC,  KEY_LEFT_PC,   KEY_DOWN_PC, KEY_UP_PC,    KEY_DOWN_PC,   KEY_UP_PC,
-                      KEY_PGDN,      KEY_PGUP,      KEY_HOME_PC, KEY_END_PC,   KEY_CTRL_HOME, KEY_CTRL_END,
-                      KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN_PC, KEY_DOWN_PC,  KEY_UP_PC,     KEY_F10,
-                      KEY_F1,        KEY_TAB_PC,    'a',         KEY_ENTER_PC, KEY_F2};
+  const int keys[] = {KEY_RIGHT,  KEY_LEFT,   KEY_DOWN, KEY_UP,    KEY_DOWN,   KEY_UP,
+                      KEY_PGDN,      KEY_PGUP,      KEY_HOME, KEY_END,   KEY_CTRL_HOME, KEY_CTRL_END,
+                      KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN, KEY_DOWN,  KEY_UP,     KEY_F10,
+                      KEY_F1,        KEY_TAB,    'a',         KEY_ENTER, KEY_F2};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
     Replay rp(tc);
@@ -274,7 +274,7 @@ TEST_F(Renderer_cost, UnchangedFrameWritesNothing) {
 TEST_F(Renderer_cost, RightWritesNoColourResetAndStaysNearWhatChanges) {
   // Six Rights cross two bytes' three columns each; what must change averages 25.3 bytes.
   const std::vector<std::string> frames = frames_for(
-      {KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_F4});
+      {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_F4});
   ASSERT_GE(frames.size(), 7u);
   for (size_t i = 1; i <= 6; ++i) EXPECT_FALSE(has_reset(frames[i])) << "Right " << i;
   EXPECT_LE(average(frames, 1, 6), 27.8);
@@ -282,15 +282,15 @@ TEST_F(Renderer_cost, RightWritesNoColourResetAndStaysNearWhatChanges) {
 
 TEST_F(Renderer_cost, DownInsideTheWindowStaysNearWhatChanges) {
   const std::vector<std::string> frames =
-      frames_for({KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_F4});
+      frames_for({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_F4});
   ASSERT_GE(frames.size(), 7u);
   for (size_t i = 1; i <= 6; ++i) EXPECT_FALSE(has_reset(frames[i])) << "Down " << i;
   EXPECT_LE(average(frames, 1, 6), 48.4);  // what must change: 44 bytes
 }
 
 TEST_F(Renderer_cost, ScrollSetsTheRegionOnceAndDrawsOnlyTheNewRow) {
-  std::vector<int> keys(17, KEY_DOWN_PC);  // to the window's last row
-  for (int i = 0; i < 6; ++i) keys.push_back(KEY_DOWN_PC);
+  std::vector<int> keys(17, KEY_DOWN);  // to the window's last row
+  for (int i = 0; i < 6; ++i) keys.push_back(KEY_DOWN);
   keys.push_back(KEY_F4);
   const std::vector<std::string> frames = frames_for(keys);
   ASSERT_GE(frames.size(), 24u);

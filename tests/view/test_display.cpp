@@ -93,7 +93,7 @@ TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
   const std::pair<int, const char*> table[] = {
       {2, "Col:3     char:1 "}, {3, "Col:4     char:2 "}, {37, "Col:38    char:13 "}};
   for (auto [col, want] : table) {
-    while (Editor.col < col) key(KEY_RIGHT_PC);
+    while (Editor.col < col) key(KEY_RIGHT);
     EXPECT_NE(row_text(Screen, 3).find(want), std::string::npos) << row_text(Screen, 3);
     EXPECT_EQ(Screen.cur_x, 11 + col);
     EXPECT_EQ(Screen.cur_y, 4);
@@ -102,7 +102,7 @@ TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
 
 TEST_F(Rendering, EveryCallLeavesTheWindowAttributeAsFound) {
   load_and_show(counting_file(dir_, "f", 13 * 40, 0));
-  for (int k : {KEY_DOWN_PC, KEY_PGDN, KEY_RIGHT_PC, KEY_F1, KEY_CTRL_PGUP}) {
+  for (int k : {KEY_DOWN, KEY_PGDN, KEY_RIGHT, KEY_F1, KEY_CTRL_PGUP}) {
     key(k);
     EXPECT_EQ(Editor_win.att, 0x1E);
   }
@@ -112,7 +112,7 @@ TEST_F(Rendering, MoveInsideTheWindowRewritesNoTextRow) {
   load_and_show(counting_file(dir_, "f", 13 * 40, 0));
   // Scribble on a text row: a redraw of the rows would paint over it.
   Screen.put(20, 10, '#', 0x1E);
-  for (int k : {KEY_DOWN_PC, KEY_RIGHT_PC, KEY_END_PC, KEY_UP_PC, KEY_CTRL_END, KEY_CTRL_HOME, KEY_LEFT_PC})
+  for (int k : {KEY_DOWN, KEY_RIGHT, KEY_END, KEY_UP, KEY_CTRL_END, KEY_CTRL_HOME, KEY_LEFT})
     key(k);
   EXPECT_EQ(Screen.at(20, 10).ch, '#');
   key(KEY_PGDN);
