@@ -44,9 +44,9 @@ case "${1:-}" in
     ;;
   test)
     install_missing deps/build.txt deps/test.txt
-    build "$ROOT/build"
+    build "$ROOT/build" -DBYTARAM_WERROR=ON
     (cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS" --timeout 900)
-    build "$ROOT/build-asan" -DBYTARAM_SANITIZE=ON
+    build "$ROOT/build-asan" -DBYTARAM_SANITIZE=ON -DBYTARAM_WERROR=ON
     (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
        ctest --output-on-failure -j "$JOBS" -L unit --timeout 900)
     for extra in "$ROOT"/tests/extra/*.sh; do

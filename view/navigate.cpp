@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "document/line_layout.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "view/display.h"
 
 namespace bt {
@@ -53,7 +53,7 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
   const int16_t vcol = begin_vertical(editor, win);
   int16_t result = 0;
   switch (key) {
-    case KEY_UP_PC:
+    case KEY_UP:
       if (editor->line > 0) {
         --editor->line;
         if (editor->top_line > editor->line) {
@@ -92,7 +92,7 @@ int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
     result = Redraw_rows;
   };
   switch (key) {
-    case KEY_DOWN_PC:
+    case KEY_DOWN:
       if (editor->line < n - 1 && editor->line < editor->top_line + rows - 1) {
         ++editor->line;
       } else if (editor->top_line + rows < n) {
@@ -146,17 +146,17 @@ void editor_event(Editor_rec* editor, Window* win) {
     // Input read only as far as it is needed: enough lines for the move, all for the last line.
     if (Event.key == KEY_CTRL_PGDN)
       doc_need(editor, UINT64_MAX);
-    else if (Event.key == KEY_DOWN_PC || Event.key == KEY_PGDN)
+    else if (Event.key == KEY_DOWN || Event.key == KEY_PGDN)
       doc_need(editor, static_cast<uint64_t>(editor->top_line + 2 * rows + 1) * Bytes_per_line + 1);
     switch (Event.key) {
-      case KEY_HOME_PC: editor->col = 0; break;
-      case KEY_UP_PC:
+      case KEY_HOME: editor->col = 0; break;
+      case KEY_UP:
       case KEY_PGUP:
       case KEY_CTRL_PGUP: editor->redraw |= move_up(editor, win, Event.key); break;
-      case KEY_LEFT_PC: move_left(editor); break;
-      case KEY_RIGHT_PC: move_right(editor); break;
-      case KEY_END_PC: editor->col = Last_hex_col; break;
-      case KEY_DOWN_PC:
+      case KEY_LEFT: move_left(editor); break;
+      case KEY_RIGHT: move_right(editor); break;
+      case KEY_END: editor->col = Last_hex_col; break;
+      case KEY_DOWN:
       case KEY_PGDN:
       case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, Event.key); break;
       case KEY_CTRL_END: editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1; break;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/kit/glyphs.h"
 
 namespace bt {
 

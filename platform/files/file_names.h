@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/terminal/text_cells.h"
+#include "platform/kit/text_cells.h"
 
 namespace bt {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/text_cells.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/text_cells.h"
 
 namespace bt {
 

@@ -7,12 +7,13 @@
 #include <optional>
 
 #include "app/shell.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/terminfo.h"
-#include "platform/terminal/window.h"
+#include "app/version.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/terminal.h"
+#include "platform/kit/window.h"
+#include "platform/tty/renderer.h"
+#include "platform/tty/terminfo.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/process.h"
 #include "tests/support/vt_screen.h"
@@ -221,7 +222,7 @@ TEST_F(Keys, F10ShowsTheVersionForTwentySecondsAndKeysTypedMeanwhileActAfterward
     seen.push_back({clock_->now, row_text(s, 24), row_text(s, 3)});
   };
   dir_.file("f", std::string(30, 'z'));
-  run({"f"}, {KEY_F10, KEY_RIGHT_PC, KEY_ESC});
+  run({"f"}, {KEY_F10, KEY_RIGHT, KEY_ESC});
 
   const std::string version = std::string("Bytaram version ") + BYTARAM_VERSION;
   auto shown = std::find_if(seen.begin(), seen.end(),

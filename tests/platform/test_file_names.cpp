@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminfo.h"
-#include "platform/terminal/text_cells.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/text_cells.h"
+#include "platform/tty/renderer.h"
+#include "platform/tty/terminfo.h"
 #include "tests/support/golden.h"
 #include "tests/support/vt_screen.h"
 

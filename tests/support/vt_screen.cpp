@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/terminal/text_cells.h"
+#include "platform/kit/text_cells.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {
@@ -34,8 +34,12 @@ Vt_cell Vt_screen::blank() const {
 void Vt_screen::scribble(unsigned seed) {
   for (size_t i = 0; i < cur().size(); ++i) {
     seed = seed * 1103515245u + 12345u;
-    cur()[i] = Vt_cell{static_cast<char32_t>('!' + (seed >> 16) % 90), static_cast<int>((seed >> 8) % 8),
-                       static_cast<int>((seed >> 12) % 8), (seed & 1) != 0, false, {}};
+    cur()[i] = Vt_cell{static_cast<char32_t>('!' + (seed >> 16) % 90),
+                       static_cast<int>((seed >> 8) % 8),
+                       static_cast<int>((seed >> 12) % 8),
+                       (seed & 1) != 0,
+                       false,
+                       {}};
   }
   cx = static_cast<int>(seed % static_cast<unsigned>(cols_));
   cy = static_cast<int>((seed >> 7) % static_cast<unsigned>(rows_));

@@ -1,0 +1,69 @@
+// The message line.
+#include "platform/kit/message_line.h"
+
+#include <algorithm>
+
+namespace bt {
+
+namespace {
+// Written by set_message_window (the application at start-up) and message_line_reset.
+Window* Msg_win = nullptr;
+int Msg_row = 0;
+uint8_t Msg_att = 0;
+std::string Shown;
+
+bool place() {
+  if (!Msg_win || !Msg_win->shown) return false;  // never draw into a window that is not there
+  Msg_win->att = Msg_att;
+  Msg_win->csr_x = 0;
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  wn_cleol(Msg_win);
+  return true;
+}
+}  // namespace
+
+void set_message_window(Window* win, int row, uint8_t att) {
+  Msg_win = win;
+  Msg_row = row;
+  Msg_att = att;
+}
+
+void message_line_reset() {
+  set_message_window(nullptr, 0, 0);
+  Shown.clear();
+}
+
+void msg_clear() {
+  if (place()) Shown.clear();
+}
+
+void msg_line(const std::string& text) {
+  if (!place()) return;
+  wn_text(-1, Msg_row, text, Msg_win);
+  Shown = text;
+}
+
+const std::string& msg_text() { return Shown; }
+
+int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
+
+uint8_t msg_att() { return Msg_att; }
+
+void msg_put(int col, const std::string& cells, uint8_t att) {
+  const int room = msg_width() - col;
+  if (room <= 0 || col < 0) return;
+  Msg_win->att = att;
+  Msg_win->csr_x = static_cast<int16_t>(col);
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  wn_text(col, Msg_row, cells, Msg_win);
+  Msg_win->att = Msg_att;
+}
+
+void msg_cursor(int col) {
+  if (msg_width() == 0) return;
+  Msg_win->csr_x = static_cast<int16_t>(col);
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  pl_csr(Msg_win);
+}
+
+}  // namespace bt
