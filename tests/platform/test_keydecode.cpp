@@ -173,11 +173,11 @@ TEST(Key_decoder, EscAndAKeyAtOnceIsAltAndThatKey) {
       {"\x1b\r", {Key_alt + KEY_ENTER_PC}},
       {"\x1b\x7f", {Key_alt + KEY_BACKSPACE_PC}},
       {"\x1b\x03", {Key_alt + KEY_CTRL_C}},
-      {"\x1b\xc3\xa9", {Key_alt + 0x82}},          // Alt and a character above ASCII
-      {"\x1b\xe2\x82\xacq", {'q'}},              // Alt and a character with no PC code
-      {"\x1b\xc3q", {'q'}},                       // Alt and a broken character
-      {"\x1bxy", {Key_alt + 'x', 'y'}},           // Alt holds for one key only
-      {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},          // ESC, then F2
+      {"\x1b\xc3\xa9", {Key_alt + 0x82}},  // Alt and a character above ASCII
+      {"\x1b\xe2\x82\xacq", {'q'}},        // Alt and a character with no PC code
+      {"\x1b\xc3q", {'q'}},                // Alt and a broken character
+      {"\x1bxy", {Key_alt + 'x', 'y'}},    // Alt holds for one key only
+      {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},   // ESC, then F2
       {"\x1b\x1b[B", {KEY_ESC, KEY_DOWN_PC}},
       {"\x1b\x1bx", {KEY_ESC, Key_alt + 'x'}},
       {"\x1bOQ\x1bq", {KEY_F2, Key_alt + 'q'}},
