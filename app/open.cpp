@@ -21,13 +21,6 @@ constexpr const char* Too_large = "Warning: File is too large and will not compl
 constexpr int Too_large_wait_ms = 15000;
 constexpr const char* Cannot_open = "Cannot open ";
 constexpr const char* Stopped_before = "Stopped reading ";
-constexpr size_t Msg_width = 80;
-
-// The message: before, the name cut at its start so that the whole fits the message line, after.
-std::string with_name(const std::string& before, const std::string& name, const std::string& after) {
-  const size_t fixed = before.size() + after.size();
-  return before + fit_name(name, fixed < Msg_width ? Msg_width - fixed : 0) + after;
-}
 
 bool Reported = false;
 

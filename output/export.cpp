@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
+#include "platform/terminal/message_line.h"
 #include "platform/terminal/progress.h"
 
 namespace bt {
@@ -89,17 +91,28 @@ bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress)
   return f.write_all(&Ctrl_z, 1);
 }
 
+// "NAME has been saved as NAME.HEX. ..." in the message line: when the two names do not both
+// fit, each is cut at its start, the saved file's name keeping at least half the room.
+std::string saved_message(const std::string& name, const std::string& out) {
+  const std::string a = display_name(name), b = display_name(out);
+  const size_t fixed = std::string(Saved_as).size() + std::string(Saved_tail).size();
+  const size_t room = fixed < Msg_cols ? Msg_cols - fixed : 0;
+  const size_t b_room = room - std::min(a.size(), room / 2);
+  const std::string b_cells = cut_start(b, b_room);
+  return cut_start(a, room - b_cells.size()) + Saved_as + b_cells + Saved_tail;
+}
+
 }  // namespace
 
 std::string hex_name(const std::string& filename) { return filename.substr(0, filename.find('.')) + Hex_ext; }
 
 int16_t write_file(Editor_rec* editor, std::string& message) {
   const std::string out = hex_name(Filename);
-  message = display_name(Filename) + Saved_as + display_name(out) + Saved_tail;
+  message = saved_message(Filename, out);
   if (!doc_loaded(editor)) return 0;
   doc_need(editor, UINT64_MAX);  // input read as far as needed is read to its end
   const int64_t lines = editor->lines;
-  Progress progress(Saving + display_name(out));
+  Progress progress(Saving, display_name(out));
   // A read-only file of that name is not replaced, as it could not be written in place.
   if (fs_write_refused(out)) return 0;
 

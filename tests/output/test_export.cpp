@@ -79,7 +79,10 @@ TEST_F(Export, OutputNameAndMessage) {
     SCOPED_TRACE(c.filename);
     Filename = c.filename;
     EXPECT_EQ(save(), 1);
-    EXPECT_EQ(message_, c.filename + " has been saved as " + c.out + Tail);
+    // Names too long for the message line are cut at their start: the words always show.
+    const std::string want = c.filename == long_name ? "...nn.data.bin has been saved as ...nnnnnnn.HEX"
+                                                     : c.filename + " has been saved as " + c.out;
+    EXPECT_EQ(message_, want + Tail);
     EXPECT_EQ(read_bytes(c.out), "\r\n\x1a");
   }
   Filename = "ABCDEFGHIJKL";
@@ -306,7 +309,7 @@ TEST_F(Export, F2InTheProgram) {
        false,
        false,
        {KEY_F2, KEY_ESC},
-       lng + ".bin has been saved as " + lng + ".HEX" + Tail,
+       "...nnnnnnn.bin has been saved as ...nnnnnnn.HEX" + Tail,
        lng + ".HEX",
        Fourteen},
       {"a failure shows the warning",
