@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "document/convert.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
 #include "platform/terminal/message_line.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr char Ctrl_z = 26;
 constexpr int Temp_tries = 100;
 constexpr const char* Saving = "Saving ";
+constexpr const char* Being_shown = " is the file being shown";
 
 // Creates a new file under an unused name in the current directory. With mode 0666 the user's
 // umask gives it the permissions any new file of the user gets; a file that replaces another is
@@ -102,6 +104,13 @@ std::string saved_message(const std::string& name, const std::string& out) {
   return cut_start(a, room - b_cells.size()) + Saved_as + b_cells + Saved_tail;
 }
 
+// NAME.HEX would replace the file the document is read from (a link to it included): saving
+// it would destroy what is shown.
+bool is_shown_file(const Editor_rec* editor, const std::string& out) {
+  if (editor->name.empty()) return false;
+  return editor->name == Stdin_name ? fs_same_file(out, "", 0) : fs_same_file(out, editor->name);
+}
+
 }  // namespace
 
 std::string hex_name(const std::string& filename) { return filename.substr(0, filename.find('.')) + Hex_ext; }
@@ -109,6 +118,10 @@ std::string hex_name(const std::string& filename) { return filename.substr(0, fi
 int16_t write_file(Editor_rec* editor, std::string& message) {
   const std::string out = hex_name(Filename);
   message = saved_message(Filename, out);
+  if (is_shown_file(editor, out)) {
+    msg_notice(with_name("", out, Being_shown));
+    return 0;
+  }
   if (!doc_loaded(editor)) return 0;
   doc_need(editor, UINT64_MAX);  // input read as far as needed is read to its end
   const int64_t lines = editor->lines;

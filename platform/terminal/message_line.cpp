@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/terminal/event.h"
+#include "platform/terminal/keys.h"
+
 namespace bt {
 
 namespace {
@@ -41,6 +44,13 @@ void msg_line(const std::string& text) {
   if (!place()) return;
   wn_plst(-1, Msg_row, text.c_str(), Msg_win);
   Shown = text;
+}
+
+void msg_notice(const std::string& text) {
+  msg_line(text);
+  if (!Msg_win || !Msg_win->shown) return;
+  const int k = wait_key(Notice_ms);
+  if (k >= 0 && k != KEY_ESC) keep_key(k);
 }
 
 const std::string& msg_text() { return Shown; }

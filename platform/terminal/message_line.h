@@ -28,6 +28,11 @@ void set_message_window(Window* win, int row, uint8_t att);
 // Shows text centred on the message line, replacing what stood there; a text longer than the
 // line is cut at its right edge. Does nothing while the window is not shown.
 void msg_line(const std::string& text);
+// Shows text on the message line until a key is pressed or Notice_ms have passed, for a report
+// that another message follows. The key ends the notice and is kept to act afterwards; ESC only
+// ends it.
+void msg_notice(const std::string& text);
+constexpr int Notice_ms = 3000;
 // The text that msg_line showed last (empty after msg_clear), so that a passing notice can put
 // it back.
 const std::string& msg_text();
