@@ -179,6 +179,11 @@ bool sequence_complete(const std::string& seq) {
 
 }  // namespace
 
+bool acts_while_too_small(int key) {
+  constexpr int Ctrl_l = 12, Ctrl_z = 26;
+  return key == KEY_ESC || key == Ctrl_l || key == Ctrl_z;
+}
+
 bool Key_decoder::add_sequence(std::string_view seq, int key) {
   if (!usable(seq)) return false;
   const auto it =

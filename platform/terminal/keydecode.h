@@ -21,6 +21,10 @@ constexpr int KEY_CTRL_DOWN = 256 + 145;
 // Ctrl-@ (byte 0): the PC gives it as an extended key, never as character 0.
 constexpr int KEY_CTRL_AT = 256 + 3;
 
+// Whether a key acts while the terminal is too small for the screen and shows only a notice:
+// ESC (quit), Ctrl-L and Ctrl-Z do; every other key would act unseen and is dropped.
+bool acts_while_too_small(int key);
+
 class Key_decoder {
  public:
   // How long a lone ESC waits for the rest of a sequence before it counts as the ESC key.

@@ -310,6 +310,7 @@ int Tty_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
     }
     while (dec_.has_key()) {
       const int k = dec_.take_key();
+      if (!r_->fits() && !acts_while_too_small(k)) continue;  // it would act behind the notice
       if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
       ask_waiting();
       if (k == Key_suspend) {

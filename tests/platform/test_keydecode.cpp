@@ -201,6 +201,13 @@ TEST(Key_decoder, EscAndAKeyAtOnceIsAltAndThatKey) {
   EXPECT_FALSE(is_alt_key(KEY_CTRL_PGUP));
 }
 
+TEST(Key_decoder, OnlyEscCtrlLAndCtrlZActBehindTheSmallTerminalNotice) {
+  for (int k : std::initializer_list<int>{KEY_ESC, 12, 26}) EXPECT_TRUE(acts_while_too_small(k)) << k;
+  for (int k : std::initializer_list<int>{KEY_DOWN_PC, KEY_F2, KEY_F3, KEY_ENTER_PC, 'a', 3, Key_alt + 'x',
+                                          Key_alt + KEY_ESC})
+    EXPECT_FALSE(acts_while_too_small(k)) << k;
+}
+
 TEST(Key_decoder, EscTypedApartFromTheNextKeyStaysEsc) {
   // As a person types them: the ESC key, then another key more than the escape delay later.
   const struct {
