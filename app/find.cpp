@@ -10,6 +10,7 @@
 #include "platform/terminal/message_line.h"
 #include "platform/terminal/progress.h"
 #include "platform/widgets/line_prompt.h"
+#include "view/display.h"
 #include "view/navigate.h"
 
 namespace bt {
@@ -150,6 +151,7 @@ void find_command(Editor_rec* editor, Window* win) {
   Progress progress(Finding);
   bool stopped = false;
   const auto hit = find_bytes(editor, *needle, cursor, &progress, &stopped);
+  display_editor(editor, win);  // input read further for the search changed the counts
   if (stopped) {
     msg_line(Fkey_line);
     return;

@@ -159,7 +159,10 @@ int zido9_main(int argc, char** argv) {
           msg_line(write_file(&Editor, saved) ? saved : Not_saved_msg);
           break;
         }
-        case KEY_F3: print_command(); break;
+        case KEY_F3:
+          say_kept_note(&Editor);
+          print_command();
+          break;
         case KEY_F5: go_to_command(&Editor, &Editor_win); break;
         case KEY_F7: find_command(&Editor, &Editor_win); break;
         case KEY_F10: show_version(); break;

@@ -95,13 +95,15 @@ bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress)
 
 // "NAME has been saved as NAME.HEX. ..." in the message line: when the two names do not both
 // fit, each is cut at its start, the saved file's name keeping at least half the room.
-std::string saved_message(const std::string& name, const std::string& out) {
+// With part, words after the first name that say only a part was saved.
+std::string saved_message(const std::string& name, const std::string& out, const std::string& part = {}) {
   const std::string a = display_name(name), b = display_name(out);
-  const size_t fixed = std::string(Saved_as).size() + std::string(Saved_tail).size();
+  const std::string as = part + Saved_as;
+  const size_t fixed = as.size() + std::string(Saved_tail).size();
   const size_t room = fixed < Msg_cols ? Msg_cols - fixed : 0;
   const size_t b_room = room - std::min(a.size(), room / 2);
   const std::string b_cells = cut_start(b, b_room);
-  return cut_start(a, room - b_cells.size()) + Saved_as + b_cells + Saved_tail;
+  return cut_start(a, room - b_cells.size()) + as + b_cells + Saved_tail;
 }
 
 // NAME.HEX would replace the file the document is read from (a link to it included): saving
@@ -124,6 +126,11 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
   }
   if (!doc_loaded(editor)) return 0;
   doc_need(editor, UINT64_MAX);  // input read as far as needed is read to its end
+  if (const std::string note = doc_kept_note(editor); !note.empty()) {
+    // Input kept only in part is saved in part, and the message says so.
+    msg_notice(note);
+    message = saved_message(Filename, out, " (its first " + std::to_string(doc_size(editor)) + " bytes)");
+  }
   const int64_t lines = editor->lines;
   Progress progress(Saving, display_name(out));
   // A read-only file of that name is not replaced, as it could not be written in place.
