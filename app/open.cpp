@@ -30,7 +30,6 @@ constexpr const char* Changed_tail = " bytes; F1 to read it again";
 // What report_whole_changes said last, so that it says each thing once. Written by it only.
 const Block_file* Told_file = nullptr;
 uint64_t Told_size = UINT64_MAX;
-bool Told_limit = false;
 int64_t Told_bytes = 0;
 
 // A note about the document after what a command said: joined to it when both fit the line,
@@ -57,7 +56,6 @@ void open_reset() {
   Title.clear();
   Told_file = nullptr;
   Told_size = UINT64_MAX;
-  Told_limit = false;
   Told_bytes = 0;
 }
 
@@ -68,15 +66,14 @@ void report_whole_changes(Editor_rec* editor) {
     Told_file = w;
     Told_size = w->size();
     Told_bytes = editor->bytes;
-    Told_limit = false;
   }
   // A command that read more of kept input (F7, F2) changed the counts the status row shows.
   if (editor->bytes != Told_bytes) {
     Told_bytes = editor->bytes;
     display_editor(editor, &Editor_win);
   }
-  if ((w->hit_limit() || w->keep_error() != 0) && !Told_limit) {
-    Told_limit = true;
+  if ((w->hit_limit() || w->keep_error() != 0) && !editor->text.kept_told) {
+    editor->text.kept_told = true;
     tell(doc_kept_note(editor));
   }
   uint64_t now = 0;
@@ -91,8 +88,11 @@ void report_whole_changes(Editor_rec* editor) {
   }
 }
 
-void say_kept_note(const Editor_rec* editor) {
-  if (const std::string note = doc_kept_note(editor); !note.empty()) msg_notice(note);
+void say_kept_note(Editor_rec* editor) {
+  const std::string note = doc_kept_note(editor);
+  if (note.empty()) return;
+  msg_notice(note);
+  editor->text.kept_told = true;
 }
 
 int16_t load_file(Editor_rec* editor, const std::string& path) {

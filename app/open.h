@@ -28,7 +28,7 @@ int16_t open_file(Window* win);
 void report_whole_changes(Editor_rec* editor);
 // Before a command that writes the document out (F3): says that only its first part is kept,
 // when so.
-void say_kept_note(const Editor_rec* editor);
+void say_kept_note(Editor_rec* editor);
 
 // Forgets the viewer's title text, as at start-up.
 void open_reset();

@@ -54,6 +54,8 @@ struct Line_store {
   // A document of the whole file (--whole): its bytes are read from the file where they are
   // needed, and bytes stays empty. Null for a document held in bytes.
   std::shared_ptr<Block_file> whole;
+  // The note of doc_kept_note was shown: a command that showed it first tells the rest.
+  bool kept_told = false;
 };
 
 // Editor_rec::redraw and the mode of display(): the text rows are drawn again. Any other value

@@ -24,6 +24,7 @@ constexpr char Ctrl_z = 26;
 constexpr int Temp_tries = 100;
 constexpr const char* Saving = "Saving ";
 constexpr const char* Being_shown = " is the file being shown";
+constexpr const char* Saved_part_as = " saved as ";
 
 // Creates a new file under an unused name in the current directory. With mode 0666 the user's
 // umask gives it the permissions any new file of the user gets; a file that replaces another is
@@ -95,15 +96,15 @@ bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress)
 
 // "NAME has been saved as NAME.HEX. ..." in the message line: when the two names do not both
 // fit, each is cut at its start, the saved file's name keeping at least half the room.
-// With part, words after the first name that say only a part was saved.
-std::string saved_message(const std::string& name, const std::string& out, const std::string& part = {}) {
+// The same words between the names and after them for a document kept only in part.
+std::string saved_message(const std::string& name, const std::string& out, const std::string& as = Saved_as,
+                          const std::string& tail = Saved_tail) {
   const std::string a = display_name(name), b = display_name(out);
-  const std::string as = part + Saved_as;
-  const size_t fixed = as.size() + std::string(Saved_tail).size();
+  const size_t fixed = as.size() + tail.size();
   const size_t room = fixed < Msg_cols ? Msg_cols - fixed : 0;
   const size_t b_room = room - std::min(a.size(), room / 2);
   const std::string b_cells = cut_start(b, b_room);
-  return cut_start(a, room - b_cells.size()) + as + b_cells + Saved_tail;
+  return cut_start(a, room - b_cells.size()) + as + b_cells + tail;
 }
 
 // NAME.HEX would replace the file the document is read from (a link to it included): saving
@@ -129,7 +130,9 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
   if (const std::string note = doc_kept_note(editor); !note.empty()) {
     // Input kept only in part is saved in part, and the message says so.
     msg_notice(note);
-    message = saved_message(Filename, out, " (its first " + std::to_string(doc_size(editor)) + " bytes)");
+    editor->text.kept_told = true;
+    message = saved_message(Filename, out, Saved_part_as,
+                            ", only its first " + std::to_string(doc_size(editor)) + " bytes.");
   }
   const int64_t lines = editor->lines;
   Progress progress(Saving, display_name(out));

@@ -260,5 +260,20 @@ TEST_F(Whole_app, FindOnAPipeShowsTheNewCountsAndTheLimitWithItsResult) {
   }
 }
 
+TEST_F(Whole_app, SaveOfInputKeptInPartSaysSoFirstAndSavesThePart) {
+  Stdin_pipe in(std::string(10000, 'a'));
+  follow_messages();
+  Whole_keep_limit = 8000;
+  run({"--whole", "-"}, {KEY_F2, Key_none, KEY_ESC});
+  const std::string note = "(standard input): only the first 1 GiB is kept";
+  const std::string saved = "stdin saved as stdin.HEX, only its first 8000 bytes.";
+  const auto at_note = std::find(messages_.begin(), messages_.end(), note);
+  EXPECT_NE(at_note, messages_.end());
+  EXPECT_NE(std::find(at_note, messages_.end(), saved), messages_.end()) << "the note comes first";
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), saved);
+  const std::string dump = read_bytes(dir_.path + "/stdin.HEX");
+  EXPECT_EQ(dump.size(), (8000 + 12) / 13 * 57 - 2 + 1) << "8000 bytes: 616 lines of CR LF and a byte 26";
+}
+
 }  // namespace
 }  // namespace bt::test
