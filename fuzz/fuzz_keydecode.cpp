@@ -17,8 +17,9 @@ std::vector<int> drain(Key_decoder& d) {
   std::vector<int> out;
   while (d.has_key()) {
     const int k = d.take_key();
-    // A character code (1 to 255) or 256 + a BIOS scan code.
-    if (k <= 0 || k > 256 + 255) bt::fuzz::fail("key code " + std::to_string(k));
+    // A character code (1 to 255) or 256 + a BIOS scan code, alone or with Alt.
+    const int base = bt::is_alt_key(k) ? bt::alt_base(k) : k;
+    if (base <= 0 || base > 256 + 255) bt::fuzz::fail("key code " + std::to_string(k));
     out.push_back(k);
   }
   return out;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/kit/glyphs.h"
+#include "platform/kit/message_line.h"
 
 namespace bt {
 
@@ -55,11 +56,10 @@ std::string display_name(const std::string& name, bool utf8) {
 
 size_t name_cells(const std::string& name) { return text_cells(display_name(name)); }
 
-std::string fit_name(const std::string& name, size_t width) {
-  std::string text = display_name(name);
-  if (text_cells(text) <= width) return text;
-  if (width <= 3) return std::string(width, '.');
-  return "..." + std::string(text_tail(text, width - 3));
+std::string fit_name(const std::string& name, size_t width) { return cut_start(display_name(name), width); }
+
+std::string with_name(const std::string& before, const std::string& name, const std::string& after) {
+  return msg_fit(before, display_name(name), after);
 }
 
 bool mask_matches(const std::string& mask, const std::string& name) {

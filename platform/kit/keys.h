@@ -38,4 +38,12 @@ enum Pc_key : int {
   KEY_CTRL_PGUP = 256 + 132,
 };
 
+// Alt held with a key: the key's own code plus Key_alt. The PC gives Alt keys scan codes of their
+// own, never ESC; a terminal sends ESC and the key, which the key decoder tells apart from the
+// ESC key by time.
+constexpr int Key_alt = 0x1000;
+constexpr bool is_alt_key(int key) { return key >= Key_alt && key < 2 * Key_alt; }
+// The key that was pressed with Alt.
+constexpr int alt_base(int key) { return key - Key_alt; }
+
 }  // namespace bt

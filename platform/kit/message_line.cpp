@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/text_cells.h"
+
 namespace bt {
 
 namespace {
@@ -43,7 +47,31 @@ void msg_line(const std::string& text) {
   Shown = text;
 }
 
+void msg_notice(const std::string& text) {
+  msg_line(text);
+  if (!Msg_win || !Msg_win->shown) return;
+  const int k = wait_key(Notice_ms);
+  if (k >= 0 && k != KEY_ESC) keep_key(k);
+}
+
 const std::string& msg_text() { return Shown; }
+
+std::string cut_start(const std::string& text, size_t width) {
+  if (text_cells(text) <= width) return text;
+  if (width <= 3) return std::string(width, '.');
+  return "..." + std::string(text_tail(text, width - 3));
+}
+
+std::string cut_end(const std::string& text, size_t width) {
+  if (text_cells(text) <= width) return text;
+  if (width <= 3) return std::string(width, '.');
+  return std::string(text_head(text, width - 3)) + "...";
+}
+
+std::string msg_fit(const std::string& before, const std::string& text, const std::string& after) {
+  const size_t fixed = text_cells(before) + text_cells(after);
+  return before + cut_start(text, fixed < Msg_cols ? Msg_cols - fixed : 0) + after;
+}
 
 int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
 

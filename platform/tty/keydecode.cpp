@@ -179,6 +179,11 @@ bool sequence_complete(const std::string& seq) {
 
 }  // namespace
 
+bool acts_while_too_small(int key) {
+  constexpr int Ctrl_l = 12, Ctrl_z = 26;
+  return key == KEY_ESC || key == Ctrl_l || key == Ctrl_z;
+}
+
 bool Key_decoder::add_sequence(std::string_view seq, int key) {
   if (!usable(seq)) return false;
   const auto it =
@@ -239,6 +244,8 @@ int Key_decoder::take_key() {
 }
 
 void Key_decoder::emit(int key) {
+  if (alt_) key += Key_alt;
+  alt_ = false;
   if (keys_.size() < Max_queued) keys_.push_back(key);
 }
 
@@ -252,6 +259,7 @@ void Key_decoder::settle_timeout() {
   }
   seq_.clear();
   state_ = State::ground;
+  alt_ = false;  // an Alt character cut off halfway
 }
 
 void Key_decoder::byte(uint8_t b) {
@@ -287,8 +295,9 @@ void Key_decoder::ground_byte(uint8_t b) {
     code_ = b & (0x3Fu >> need_);
     min_code_ = need_ == 1 ? 0x80 : need_ == 2 ? 0x800 : 0x10000;
     state_ = State::utf8;
+  } else {
+    alt_ = false;  // other bytes above 127 cannot begin a UTF-8 character and are dropped
   }
-  // Other bytes above 127 cannot begin a UTF-8 character and are dropped.
 }
 
 void Key_decoder::escape_byte(uint8_t b) {
@@ -304,11 +313,18 @@ void Key_decoder::escape_byte(uint8_t b) {
     state_ = State::ground;
     return;
   }
+  if (seq_.size() == 1 && b != Esc) {
+    // A terminal sends Alt and a key as ESC and the key in one write: the key begins no
+    // sequence, so the two are one Alt key, never the ESC key.
+    seq_.clear();
+    state_ = State::ground;
+    alt_ = true;
+    ground_byte(b);
+    return;
+  }
   if (is_control(b) || seq_.size() == 1) {
-    // An ESC followed by a byte that begins no sequence was the ESC key, typed just before
-    // another key (keys queue up while the program is busy); a control byte is never part of
-    // a sequence, so what came before it was a lone ESC or a broken sequence. Either way the
-    // byte stands on its own.
+    // A second ESC: the first was the ESC key. A control byte is never part of a sequence, so
+    // what came before it was a broken sequence. Either way the byte stands on its own.
     if (seq_.size() == 1) emit(KEY_ESC);
     seq_.clear();
     state_ = State::ground;
@@ -329,6 +345,7 @@ void Key_decoder::escape_byte(uint8_t b) {
 void Key_decoder::utf8_byte(uint8_t b) {
   if ((b & 0xC0) != 0x80) {
     state_ = State::ground;
+    alt_ = false;
     ground_byte(b);
     return;
   }
@@ -336,8 +353,11 @@ void Key_decoder::utf8_byte(uint8_t b) {
   if (--need_ > 0) return;
   state_ = State::ground;
   const bool valid = code_ >= min_code_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
-  if (!valid) return;
-  if (const int pc = cp437_from_unicode(code_); pc >= 0) emit(pc);
+  const int pc = valid ? cp437_from_unicode(code_) : -1;
+  if (pc >= 0)
+    emit(pc);
+  else
+    alt_ = false;
 }
 
 }  // namespace bt

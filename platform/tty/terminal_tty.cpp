@@ -324,6 +324,7 @@ void Tty_terminal::judge_escape(int64_t now, Unread& unread) {
 int Tty_terminal::next_key(Unread& unread) {
   while (dec_.has_key()) {
     const int k = dec_.take_key();
+    if (!r_->fits() && !acts_while_too_small(k)) continue;  // it would act behind the notice
     if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
     unread.check();
     if (k == Key_suspend) {

@@ -3,6 +3,7 @@
 
 #include "platform/files/file_names.h"
 #include "platform/kit/glyphs.h"
+#include "platform/kit/message_line.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/text_cells.h"
 #include "platform/tty/renderer.h"
@@ -160,6 +161,35 @@ TEST(File_names, FitNameKeepsTheEndOfALongName) {
   EXPECT_EQ(fit_name("/a/long/path/file.bin", 12), ".../file.bin");
   EXPECT_EQ(fit_name("\x1b\x1b", 2), "??") << "cut after the name is made safe";
   EXPECT_EQ(fit_name("abcdef", 2), "..");
+}
+
+TEST(File_names, MessageWithANameFitsTheLineWithItsWordsWhole) {
+  const std::string dir = "/" + std::string(100, 'd') + "/data.bin";
+  const struct {
+    std::string before, name, after, want;
+  } cases[] = {
+      {"Cannot open ", "data.bin", ": Permission denied", "Cannot open data.bin: Permission denied"},
+      {"Cannot open ", dir, ": Permission denied",
+       "Cannot open ..." + std::string(37, 'd') + "/data.bin: Permission denied"},
+      {"", dir, std::string(78, 'w'), ".." + std::string(78, 'w')},
+      {"", "\x1b" + dir, " x", "..." + std::string(66, 'd') + "/data.bin x"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = with_name(c.before, c.name, c.after);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(text_cells(got), Msg_cols);
+  }
+}
+
+TEST(File_names, MessageWithAWideNameIsCutByCells) {
+  const Utf8_locale utf8;
+  std::string wide;
+  for (int i = 0; i < 50; ++i) wide += "\u65e5";
+  std::string kept;
+  for (int i = 0; i < 20; ++i) kept += "\u65e5";
+  const std::string got = with_name("Cannot open ", "/" + wide + "/x.bin", ": Permission denied");
+  EXPECT_EQ(got, "Cannot open ..." + kept + "/x.bin: Permission denied");
+  EXPECT_EQ(text_cells(got), Msg_cols);
 }
 
 TEST(File_names, MaskMatches) {
