@@ -134,7 +134,7 @@ class Resize(unittest.TestCase):
             with TmuxTerm(args=["data.bin"], cwd=d) as t:
                 t.wait_for(lambda s: "F1 Opens" in s.text(24))
                 t.resize(70, 20)
-                t.wait_for(lambda s: any("80 x 25" in line for line in s.lines()))
+                t.wait_for(lambda s: any("at least 80 x 24" in line for line in s.lines()))
                 # Keys are served in order: by the time ESC ends the program, F2 and F7 were read.
                 t.send("Down", "F2", "F7", "F10")
                 t.send("Escape")
