@@ -30,6 +30,7 @@
 #include "platform/terminal/video.h"
 #include "platform/terminal/window.h"
 #include "view/display.h"
+#include "view/inspector.h"
 #include "view/navigate.h"
 
 namespace bt {
@@ -142,6 +143,7 @@ int zido9_main(int argc, char** argv) {
     while (!quit) {
       wait_event();
       editor_event(&Editor, &Editor_win);
+      if (inspector_event(&Editor, &Editor_win)) continue;
       if (Event.type != 0) continue;
       switch (Event.key) {
         case KEY_ESC: quit = true; break;

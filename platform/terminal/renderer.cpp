@@ -103,6 +103,7 @@ void Renderer::set_size(int cols, int rows) {
 
 void Renderer::invalidate() {
   shown_.fill(Unknown);
+  side_shown_.fill(Unknown);
   cleared_ = false;
   cx_ = cy_ = -1;
   style_ = No_style;
@@ -166,9 +167,11 @@ void Renderer::clear_all() {
   if (!caps_.clear.empty()) {
     out_ += caps_.clear;
     shown_.fill(blank_look(Default));
+    side_shown_.fill(blank_look(Default));
     cx_ = cy_ = 0;
   } else {
     shown_.fill(Unknown);
+    side_shown_.fill(Unknown);
     cx_ = cy_ = -1;
   }
   cleared_ = true;
@@ -521,14 +524,38 @@ void Renderer::scroll(const Screen_mem& scr) {
     move_to(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge);
     out_ += repeat(one, a);
   }
-  const auto row = [&](int y) { return shown_.begin() + y * Scr_cols; };
-  if (up) {
-    std::copy(row(best_top + a), row(best_bot + 1), row(best_top));
-    std::fill(row(best_bot - a + 1), row(best_bot + 1), fill);
-  } else {
-    std::copy_backward(row(best_top), row(best_bot - a + 1), row(best_bot + 1));
-    std::fill(row(best_top), row(best_top + a), fill);
-  }
+  // The whole width of the terminal scrolls, what stands beside the screen included.
+  const auto shift = [&](auto& cells, int width) {
+    const auto row = [&](int y) { return cells.begin() + y * width; };
+    if (up) {
+      std::copy(row(best_top + a), row(best_bot + 1), row(best_top));
+      std::fill(row(best_bot - a + 1), row(best_bot + 1), fill);
+    } else {
+      std::copy_backward(row(best_top), row(best_bot - a + 1), row(best_bot + 1));
+      std::fill(row(best_top), row(best_top + a), fill);
+    }
+  };
+  shift(shown_, Scr_cols);
+  shift(side_shown_, Side_cols);
+}
+
+void Renderer::draw_side(const Screen_mem& scr) {
+  if (cols_ < Scr_cols + Side_cols) return;
+  // While the side area is not shown the terminal's own blanks stand there, as a clear leaves them.
+  const Cell blank{' ', Att_blank};
+  for (int y = 0; y < Scr_rows; ++y)
+    for (int x = 0; x < Side_cols; ++x) {
+      const size_t i = static_cast<size_t>(y * Side_cols + x);
+      const Cell& c = scr.side_shown ? scr.side[i] : blank;
+      const uint16_t st = scr.side_shown ? style_of_[c.att] : Default;
+      const Look want = static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+      if (side_shown_[i] == want) continue;
+      move_to(Scr_cols + x, y);
+      set_style(st);
+      out_ += (*glyph_)[c.ch].view();
+      side_shown_[i] = want;
+      if (++cx_ >= cols_) cx_ = cy_ = -1;
+    }
 }
 
 const std::string& Renderer::frame(const Screen_mem& scr) {
@@ -582,6 +609,7 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
       groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
     }
   }
+  draw_side(scr);
   const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
   if (want_cursor) move_to(scr.cur_x, scr.cur_y);
   if (want_cursor != cursor_on_) {
