@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/terminal/glyphs.h"
 
@@ -243,29 +244,35 @@ std::string item_text(const Inspect_item& item) {
 std::vector<std::string> wrap_item(const Inspect_item& item, int width) {
   const size_t w = static_cast<size_t>(width > 0 ? width : 1);
   std::vector<std::string> lines;
-  std::string cur;
-  // Adds a piece after sep on the current line, or on a further line where it does not fit.
-  auto add = [&](const std::string& piece, const char* sep) {
-    if (cur.empty()) {
-      cur = piece;
-    } else if (cur.size() + std::strlen(sep) + piece.size() <= w) {
-      cur += sep + piece;
-    } else {
-      lines.push_back(cur);
-      cur = std::string(Indent, ' ') + piece;
-    }
+  std::string cur;     // the line being filled
+  bool fresh = true;   // it holds nothing yet but its indent
+  auto new_line = [&] {
+    if (!fresh) lines.push_back(cur);
+    cur = std::string(Indent, ' ');
+    fresh = true;
   };
+  // A piece after sep on the line, or at the start of a further one where it does not fit.
+  auto put = [&](const std::string& piece, std::string_view sep) {
+    if (!fresh && cur.size() + sep.size() + piece.size() > w) new_line();
+    if (!fresh) cur += sep;
+    cur += piece;
+    fresh = false;
+  };
+  bool broken = false;  // the group before was broken: the next one starts a line of its own
   for (const Inspect_group& g : item.groups) {
     const std::string t = group_text(g);
-    const size_t here = cur.empty() ? t.size() : cur.size() + 2 + t.size();
-    if (here <= w || (!cur.empty() && Indent + t.size() <= w)) {
-      add(t, "  ");
-      continue;
+    if (broken) new_line();
+    broken = false;
+    if ((fresh ? cur.size() : cur.size() + 2) + t.size() <= w || Indent + t.size() <= w) {
+      put(t, "  ");
+    } else {
+      // Too wide for a line of its own: broken between its words, from a line of its own.
+      if (!fresh) new_line();
+      for (size_t i = 0; i < g.atoms.size(); ++i) put(g.atoms[i], i == 0 ? "  " : " ");
+      broken = true;
     }
-    // Too wide for a line of its own: broken between its words.
-    for (size_t i = 0; i < g.atoms.size(); ++i) add(g.atoms[i], i == 0 ? "  " : " ");
   }
-  if (!cur.empty()) lines.push_back(cur);
+  if (!fresh) lines.push_back(cur);
   for (std::string& l : lines)
     if (l.size() > w) l.resize(w);  // a single word wider than the row: never for these values
   return lines;
