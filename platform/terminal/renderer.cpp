@@ -537,6 +537,21 @@ void Renderer::scroll(const Screen_mem& scr) {
   };
   shift(shown_, Scr_cols);
   shift(side_shown_, Side_cols);
+  // The rows that came in are filled to the terminal's right edge: right of the screen the
+  // terminal's own blanks are put back.
+  if (cols_ > Scr_cols && fill != blank_look(Default)) {
+    for (int y = fill_from; y <= fill_to; ++y) {
+      const auto side_row = side_shown_.begin() + y * Side_cols;
+      if (caps_.el.empty()) {
+        std::fill(side_row, side_row + Side_cols, Unknown);
+        continue;
+      }
+      move_to(Scr_cols, y);
+      set_style(Default);
+      out_ += caps_.el;
+      std::fill(side_row, side_row + Side_cols, blank_look(Default));
+    }
+  }
 }
 
 void Renderer::draw_side(const Screen_mem& scr) {
