@@ -151,7 +151,8 @@ void draw_inspector(Editor_rec* editor, Window* viewer) {
       w.att = w.bdr_att = Att_viewer;
       wn_set(&w);  // keeps what the window covers
     }
-    paint([&w](int x, int y, uint8_t ch, uint8_t a) { Screen.put(w.x1 + x, w.y1 + y, ch, a); }, w.x2 - w.x1 + 1,
+    const int x0 = w.x1, y0 = w.y1;
+    paint([x0, y0](int x, int y, uint8_t ch, uint8_t a) { Screen.put(x0 + x, y0 + y, ch, a); }, w.x2 - w.x1 + 1,
           w.y2 - w.y1 + 1, inspector_lines(in, w.x2 - w.x1 - 1, true));
   }
   Inspector.place = want;
