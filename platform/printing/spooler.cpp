@@ -280,6 +280,16 @@ Job_report print_report(const Print_rec* p) {
   return has_more(*st) ? Job_report{} : Job_report{Job_end::done, ""};
 }
 
+bool print_handed_over(const Print_rec* p) {
+  const Spool_state* st = p ? p->st.get() : nullptr;
+  return st && !has_more(*st) && !(st->job && st->job->streaming());
+}
+
+std::string print_job_name(const Print_rec* p) {
+  const Spool_state* st = p ? p->st.get() : nullptr;
+  return st && st->job ? st->job->name() : std::string();
+}
+
 int spooler_device_fd(const std::string& target) {
   for (const Print_rec* p : Open_records)
     if (p->st && p->st->target == target && p->st->dev.is_open()) return p->st->dev.fd();
