@@ -78,6 +78,8 @@ std::string file_title(const Options& opts) { return opts.file == Stdin_name ? S
 // Reads opts.file into the document as the viewer would; false, with the reason said, when it
 // cannot be opened or read.
 bool load(const Options& opts) {
+  Device_failed = false;
+  Device_errno = 0;
   Whole = opts.whole;
   set_crit_handler(note_device_error);
   if (!create_edit(&Editor, &Editor_win)) {
