@@ -129,6 +129,69 @@ class Named_port final : public Port_source {
   System_ports machine_;
 };
 
+// The printout with a count of what it has made: the parts (the header, then one a line) and
+// their bytes, from which the size of the whole is estimated for the progress.
+class Counted_printout final : public Print_source {
+ public:
+  explicit Counted_printout(std::unique_ptr<Print_source> inner) : inner_(std::move(inner)) {}
+  bool more(std::string& out) override {
+    const size_t before = out.size();
+    const bool got = inner_->more(out);
+    if (got) {
+      Made_bytes += out.size() - before;
+      ++Made_parts;
+    }
+    return got;
+  }
+  // Written by more() only, read by the progress.
+  static inline uint64_t Made_bytes = 0;
+  static inline int64_t Made_parts = 0;
+
+ private:
+  std::unique_ptr<Print_source> inner_;
+};
+
+// "Printing NAME... 42%" on standard error, while it is a terminal, rewritten in place.
+class Print_progress {
+ public:
+  explicit Print_progress(const std::string& name) : on_(::isatty(STDERR_FILENO) == 1), name_(shown(name)) {}
+  ~Print_progress() {
+    if (shown_) std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
+  }
+  Print_progress(const Print_progress&) = delete;
+  Print_progress& operator=(const Print_progress&) = delete;
+  void update(uint64_t handed, int64_t lines) {
+    const int64_t made_lines = Counted_printout::Made_parts - 1;  // the first part is the header
+    if (!on_ || made_lines <= 0) return;
+    // Lines of a printout are all about as long: the whole is estimated from those made so far.
+    const double whole = static_cast<double>(Counted_printout::Made_bytes) / static_cast<double>(made_lines) *
+                         static_cast<double>(std::max<int64_t>(lines, 1));
+    const int percent = static_cast<int>(std::min(99.0, 100.0 * static_cast<double>(handed) / whole));
+    if (percent == percent_) return;
+    percent_ = percent;
+    const std::string text = "Printing " + name_ + "... " + std::to_string(percent) + "%";
+    width_ = std::max(width_, text.size());
+    std::fputs(("\r" + text).c_str(), stderr);
+    shown_ = true;
+  }
+
+ private:
+  bool on_;
+  std::string name_;
+  int percent_ = -1;
+  bool shown_ = false;
+  size_t width_ = 0;
+};
+
+// Gives the spooler the printout of the document as F3 does, counted for the progress.
+void queue_printout() {
+  const bool text = print_as_text(&Print) != 0;
+  Counted_printout::Made_bytes = 0;
+  Counted_printout::Made_parts = 0;
+  print_source(&Print, std::make_unique<Counted_printout>(
+                           make_printout(printout_doc(&Editor), text ? text_name(Fullname) : Fullname, text)));
+}
+
 // Ends a printout that the run gives up, with its spool file.
 void end_printout() {
   end_printer(&Print);
@@ -187,7 +250,9 @@ bool wait_for_printer(int port, int64_t wait_ms) {
 // has been handed over; the exit status.
 int follow_printout(const std::string& port_name, int64_t wait_ms) {
   int64_t until = -1;  // set once the printout is handed over whole
+  Print_progress progress(Fullname);
   for (;;) {
+    progress.update(print_handed(&Print), Editor.lines);
     if (Device_failed) {
       say("printing failed: " + port_name + ": " + device_reason());
       end_printout();
@@ -263,7 +328,7 @@ int batch_print(const Options& opts) {
   if (error != 0) {
     say(No_printer);
   } else {
-    print_hex(&Editor, &Print);
+    queue_printout();
     const int64_t wait_ms = opts.wait_seconds * 1000;
     const std::string port_name = "LPT" + std::to_string(port + 1) + " (" + shown(port_target(port)) + ")";
     if (wait_for_printer(port, wait_ms)) status = follow_printout(port_name, wait_ms);
