@@ -31,6 +31,8 @@ class Terminal {
   virtual int read_key(int timeout_ms, std::span<pollfd> also) = 0;
   int read_key(int timeout_ms) { return read_key(timeout_ms, {}); }
   virtual void bell() = 0;
+  // The terminal's width in columns as last known (the screen's width before it is taken).
+  virtual int columns() { return Scr_cols; }
 };
 
 // While held (at the device-error prompt, whose answer a suspended request waits for), Ctrl-Z

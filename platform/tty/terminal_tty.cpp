@@ -89,6 +89,10 @@ class Tty_terminal : public Terminal {
   void bell() override {
     if (open_) send("\a");
   }
+  int columns() override {
+    if (open_ && resize_count() != resizes_) follow_size();
+    return open_ && cols_ > 0 ? cols_ : Scr_cols;
+  }
 
  private:
   static bool refuse(const std::string& why);
@@ -161,7 +165,7 @@ bool Tty_terminal::give_up_keys(const std::string& why) {
 
 bool Tty_terminal::open() {
   if (open_) return true;
-  if (!isatty(STDOUT_FILENO)) return refuse("standard output is not a terminal");
+  if (!isatty(STDOUT_FILENO)) return refuse("standard output is not a terminal; use --dump to write the dump to standard output");
   // The keys come from standard input, or from the controlling terminal when standard input
   // carries the data; the modes are set on that descriptor only.
   in_fd_ = open_key_fd();
