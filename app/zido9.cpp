@@ -14,6 +14,7 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "output/export.h"
+#include "app/print_keys.h"
 #include "output/print.h"
 #include "platform/files/block_file.h"
 #include "platform/files/file_names.h"

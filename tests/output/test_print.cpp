@@ -346,6 +346,13 @@ TEST(Printout_text, JobMessagesFitTheLine) {
       {{Job_end::held, std::string(100, 'r')}, "Printing held: " + std::string(53, 'r') + "  ESC Quits."},
       // The service's words as the screen shows them: control bytes never reach the terminal.
       {{Job_end::failed, "caf\xC3\xA9\x1B[2J"}, "Printing failed: caf\x82?[2J  F3 Prints. ESC Quits."},
+      // A job cut off and cancelled: the reason keeps its room, the keys' hint gives way.
+      {{Job_end::failed, "the print service does not answer", true},
+       "Printing failed: the print service does not answer; nothing was printed"},
+      {{Job_end::failed, "canceled", true}, "Printing failed: canceled; nothing was printed  F3 Prints. ESC Quits."},
+      {{Job_end::failed, std::string(100, 'r'), true},
+       "Printing failed: " + std::string(42, 'r') + "; nothing was printed"},
+      {{Job_end::unknown, "", false, 42}, "Printing: the print service does not answer; job 42 may still print"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(job_message(c.report), c.message);

@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "document/convert.h"
+#include "app/print_keys.h"
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "platform/printing/spool_file.h"
@@ -134,13 +135,15 @@ TEST(Print_command, PrinterThatCannotBeHad) {
   const Case cases[] = {
       {"no installed port", false, nullptr, false},
       {"a printer that cannot be opened", true, "no/such/dir", false},
-      {"a spool file that cannot be created", true, nullptr, true},
+      {"a spool file that no directory can hold", true, nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Command_env env;
     const std::string target = c.printer_in ? env.dir.path + "/" + c.printer_in + "/printer" : "/dev/null";
     env.watch->targets = {c.port ? target : "", "", ""};
+    Env_var tmp("TMPDIR", c.read_only_dir ? env.dir.path.c_str() : nullptr);
+    Env_var run("XDG_RUNTIME_DIR", nullptr);
     if (c.read_only_dir) {
       ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
     }
@@ -169,6 +172,31 @@ struct Silent_ports : Watching_ports {
   bool escape = false;
 };
 
+// Where the current directory cannot hold the spool file, a directory of the user's own does,
+// without a word; the spool file goes with the printout, and a p.buf of the user's is kept.
+TEST(Print_command, SpoolFileFindsADirectoryOfTheUsersOwn) {
+  Command_env env;
+  Temp_dir tmp;
+  Env_var tmpdir("TMPDIR", tmp.path.c_str());
+  Env_var run("XDG_RUNTIME_DIR", nullptr);
+  write_bytes(Spool_file, "the user's notes\n");
+  {
+    print_command();
+    EXPECT_EQ(message(), Printing_msg);
+    ASSERT_NE(spool_path(), Spool_file);
+    EXPECT_TRUE(spool_path().starts_with(tmp.path + "/bytaram-")) << spool_path();
+    EXPECT_TRUE(exists(spool_path()));
+    for (int guard = 0; print_idle() && guard < 100000; ++guard) {
+    }
+    EXPECT_EQ(read_bytes(env.printer), env.expected());
+    const std::string made = spool_path();
+    end_printer(&Print);
+    del_print_buff();
+    EXPECT_FALSE(exists(made));
+  }
+  EXPECT_EQ(read_bytes(Spool_file), "the user's notes\n");
+}
+
 TEST(Print_command, ServiceThatStopsAnsweringEndsTheF3) {
   for (const bool escape : {false, true}) {
     Command_env env;
@@ -179,7 +207,7 @@ TEST(Print_command, ServiceThatStopsAnsweringEndsTheF3) {
     set_port_source(std::move(p));
     print_command();
     EXPECT_EQ(message(), escape ? std::string(Fkey_line)
-                                : "Printing failed: the print service does not answer  F3 Prints. ESC Quits.")
+                                : "Printing failed: the print service does not answer; nothing was printed")
         << escape;
     EXPECT_FALSE(Print.st);
     EXPECT_EQ(idle_func(), nullptr);
