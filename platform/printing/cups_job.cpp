@@ -371,9 +371,9 @@ ssize_t Cups_job::write_some(const void* buf, size_t n) {
   }
   if (st == HTTP_STATUS_CONTINUE) return static_cast<ssize_t>(n);
   if (how == Svc::escaped) return 0;  // the ESC is for the main loop; the piece goes again
-  const int err = how == Svc::silent ? 0 : c->error(s_->http.get());
   break_stream(*s_, how == Svc::silent ? Service_silent : Service_closed);
-  if (how != Svc::silent) report_failure(err ? err : EPIPE, Fop::write, Fkind::printer);
+  // A connection closed or reset is a printer that needs checking, whatever the socket said.
+  if (how != Svc::silent) report_failure(EPIPE, Fop::write, Fkind::printer);
   errno = EPIPE;
   return -1;
 }
@@ -395,8 +395,8 @@ void Cups_job::follow() {
       case Phase::cancelling: send_cancel(*c, *s_); break;
       case Phase::cancel_asking: await_cancel(*c, *s_); break;
     }
-    // Goes on at once while a step moved the job on to a phase that has work to do now.
-    if (s_->phase == before || s_->phase == Phase::waiting || s_->phase == Phase::cancelling) return;
+    // Goes on while a step moved the job on; a step that waits asks wait_event to wake it.
+    if (s_->phase == before) return;
   }
 }
 

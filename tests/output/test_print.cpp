@@ -136,6 +136,17 @@ TEST(Printout, PageCountIsTheFormFeedsTheLayoutMakes) {
   EXPECT_EQ(printout_pages(int64_t{330382100}), 6607642);
 }
 
+// T at a device error makes the printout again for a new job: the same bytes from the start.
+TEST(Printout, RewoundPrintoutIsMadeAgainTheSame) {
+  Print_env env;
+  numbered_lines(120);
+  auto src = make_printout(printout_doc(&Editor), "/r.bin", false);
+  const std::string first = pull(*src);
+  ASSERT_TRUE(src->rewind());
+  EXPECT_EQ(pull(*src), first);
+  EXPECT_EQ(first, expected_printout(document_lines(), "/r.bin"));
+}
+
 // A converted document with the viewer's trims and a cut last line: the printout takes every
 // line as line_text makes it, whether the bytes come from a copy or from the file itself.
 TEST(Printout, LinesAsTheyStoodWithTrimsAndCut) {
@@ -330,6 +341,19 @@ TEST(Printout_text, HeaderNameIsValidUtf8AndFitsItsLine) {
     EXPECT_EQ(t, c.text) << c.what;
     EXPECT_LE(10 + chars_between(t, 0, t.size()), size_t{Page_columns}) << c.what;
   }
+}
+
+// For a printer that takes the exact bytes, the header's name is code page 437 like the dump.
+TEST(Printout_text, RawHeaderNameIsCodePage437) {
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {
+      {"/home/u/Gr\xC3\xBC\xC3\x9F" "e.bin", "/home/u/Gr\x81\xE1" "e.bin"},  // letters it has
+      {"/tmp/\xE2\x82\xAC\xE4\xB8\xAD.bin", "/tmp/??.bin"},                  // the euro and a CJK letter
+      {"/tmp/\xE9t\xE9", "/tmp/\xE9t\xE9"},                                      // bytes that are no UTF-8 stay
+      {"/tmp/a\tb", "/tmp/a?b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp437_name(c.name), c.bytes) << c.name;
 }
 
 TEST(Printout_text, JobMessagesFitTheLine) {

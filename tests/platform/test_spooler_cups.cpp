@@ -74,6 +74,36 @@ Job_report follow_to_end(int ms = 20000) {
   return print_report(&Print);
 }
 
+// Reasons are told in words: the service's or printer's own message first, never a keyword.
+TEST(Queue_status, ReasonsInWords) {
+  struct Case {
+    std::string message;
+    std::vector<std::string> reasons;
+    std::string words;
+  } cases[] = {
+      {"Paper jam", {"paused"}, "Paper jam"},
+      {"", {"job-canceled-by-user"}, "canceled"},
+      {"", {"processing-to-stop-point", "job-canceled-by-user"}, "canceled"},
+      {"", {"paused"}, "the printer is stopped"},
+      {"", {"job-hold-until-specified"}, "held until released"},
+      {"", {"media-empty-error", "media-empty-warning"}, "out of paper"},
+      {"", {"not-accepting-jobs", "none"}, "the queue refuses jobs"},
+      {"", {"toner-low-report"}, "toner low"},  // a keyword the table lacks, in words all the same
+      {"", {"none"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cups_reason(c.message, c.reasons), c.words) << c.words;
+
+  Job_attrs canceled;
+  canceled.state = 7;  // canceled
+  canceled.reasons = {"processing-to-stop-point", "job-canceled-by-user"};
+  EXPECT_EQ(cups_job_report(canceled), (Job_report{Job_end::failed, "canceled"}));
+  Job_attrs unreachable;
+  unreachable.state = 5;  // processing, while the service tries to reach the printer
+  unreachable.printer_reasons = {"connecting-to-device"};
+  EXPECT_EQ(cups_job_report(unreachable), (Job_report{Job_end::held, "the printer does not answer"}));
+  EXPECT_EQ(cups_pending_report(5, "", {"paused"}), (Job_report{Job_end::held, "the printer is stopped"}));
+}
+
 // A server for each test (each runs in a process of its own, and the library keeps the server
 // it found first).
 class Print_service : public ::testing::Test {
