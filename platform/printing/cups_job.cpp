@@ -202,8 +202,8 @@ void take_answer(const Api& c, Cups_stream& s, ipp_t* resp) {
   job.reasons = keywords_of(c, resp, "job-state-reasons");
   job.printer_message = text_of(c, resp, "job-printer-state-message");
   job.printer_reasons = keywords_of(c, resp, "job-printer-state-reasons");
-  if (job.state == IPP_JSTATE_PENDING)
-    s.ask_printer = true;  // held or not, the printer's state tells
+  if (job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_STOPPED)
+    s.ask_printer = true;  // held or not, the printer's state and its own message tell
   else
     s.report = cups_job_report(job);
 }

@@ -36,9 +36,10 @@ class RawQueue(ServerTest):
         self.lp("cupsdisable", "capture")
         t, want = self.start(60)
         t.send("F3")
-        t.wait_for(lambda s: message(s) == OFFLINE)
+        # The wait's message, with the printer's own reason after it.
+        t.wait_for(lambda s: message(s).startswith(OFFLINE))
         time.sleep(1.0)
-        self.assertEqual(message(t.capture()), OFFLINE)
+        self.assertEqual(message(t.capture()), OFFLINE + "  Paused")
         self.assertEqual(self.captured(), b"")
         self.lp("cupsenable", "capture")
         t.wait_for(lambda s: message(s) in (PRINTING, DONE))
@@ -57,9 +58,9 @@ class RawQueue(ServerTest):
         self.assertTrue(wait_until(lambda: "media-empty" in self.lp("lpstat", "-l", "-p", "capture"), 15))
         t, want = self.start(120)
         t.send("F3")
-        t.wait_for(lambda s: message(s) == NO_PAPER)
+        t.wait_for(lambda s: message(s).startswith(NO_PAPER))
         time.sleep(1.0)
-        self.assertEqual(message(t.capture()), NO_PAPER)
+        self.assertEqual(message(t.capture()), NO_PAPER + "  out of paper")
         os.unlink(flag)
         t.wait_for(lambda s: message(s) in (PRINTING, DONE))
         total = b"an earlier job\r\n" + want
@@ -85,7 +86,7 @@ class RawQueue(ServerTest):
         t.wait_for(lambda s: message(s) == PRINTING)
         self.lp("cupsdisable", "-r", "Toner change", "capture")
         # The service's words: the stopped printer's message, or the reasons of the job it stopped.
-        held = ("Printing held: Toner change  ESC Quits.", "Printing held: paused  ESC Quits.")
+        held = ("Printing held: Toner change  ESC Quits.", "Printing held: the printer is stopped  ESC Quits.")
         t.wait_for(lambda s: message(s) in held, timeout=15)
         os.unlink(hold)
         self.lp("cupsenable", "capture")
