@@ -257,3 +257,14 @@ def restart_server(server):
     time.sleep(0.2)
     subprocess.run(["bash", SERVER_SCRIPT, "start", server.dir, str(os.getpid())], check=True,
                    stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+
+
+def fifo_and_document(d, n_lines, seed):
+    """A FIFO "printer.fifo" and a document "doc.bin" of n_lines in d; the FIFO's path and the
+    document's raw printout."""
+    fifo = os.path.join(d, "printer.fifo")
+    os.mkfifo(fifo, 0o600)
+    data = document(n_lines, seed)
+    with open(os.path.join(d, "doc.bin"), "wb") as f:
+        f.write(data)
+    return fifo, printout(hex_lines(data), b"doc.bin")

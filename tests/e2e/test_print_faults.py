@@ -203,12 +203,7 @@ class Faults(ServerTest):
 class FifoTryAgain(unittest.TestCase):
     def test_try_again_once_the_fifo_has_a_reader(self):
         with tempfile.TemporaryDirectory(prefix="bt-print-fifo-") as d:
-            fifo = os.path.join(d, "printer.fifo")
-            os.mkfifo(fifo, 0o600)
-            data = document(100, 5)
-            with open(os.path.join(d, "doc.bin"), "wb") as f:
-                f.write(data)
-            want = printout(hex_lines(data), b"doc.bin")
+            fifo, want = fifo_and_document(d, 100, 5)
             env = {"BYTARAM_LPT1": fifo, "BYTARAM_LPT2": "", "BYTARAM_LPT3": ""}
             with TmuxTerm(args=["doc.bin"], cwd=d, env=env) as t:
                 t.wait_for(lambda s: FKEY_LINE in s.text(24))

@@ -96,12 +96,7 @@ class WaitingCostsNothing(ServerTest):
 class FifoPrinter(unittest.TestCase):
     def test_fifo_named_as_lpt1_receives_the_exact_bytes(self):
         with tempfile.TemporaryDirectory(prefix="bt-print-fifo-") as d:
-            fifo = os.path.join(d, "printer.fifo")
-            os.mkfifo(fifo, 0o600)
-            data = document(700, 11)
-            with open(os.path.join(d, "doc.bin"), "wb") as f:
-                f.write(data)
-            want = printout(hex_lines(data), b"doc.bin")
+            fifo, want = fifo_and_document(d, 700, 11)
             got = bytearray()
 
             def read_all():

@@ -104,6 +104,17 @@ TEST(Queue_status, ReasonsInWords) {
   EXPECT_EQ(cups_pending_report(5, "", {"paused"}), (Job_report{Job_end::held, "the printer is stopped"}));
 }
 
+// Stops the server while it lives (SIGSTOP), so that it neither answers nor reads; it goes on
+// at the end whatever the test found.
+struct Stopped_server {
+  explicit Stopped_server(int p) : pid(p), ok(::kill(p, SIGSTOP) == 0) {}
+  ~Stopped_server() { ::kill(pid, SIGCONT); }
+  Stopped_server(const Stopped_server&) = delete;
+  Stopped_server& operator=(const Stopped_server&) = delete;
+  int pid;
+  bool ok;
+};
+
 // A server for each test (each runs in a process of its own, and the library keeps the server
 // it found first).
 class Print_service : public ::testing::Test {
@@ -244,11 +255,8 @@ TEST_F(Print_service, JobsAreFollowedToTheirEnd) {
 TEST_F(Print_service, FrozenServerNeverHoldsTheKeyboard) {
   ASSERT_EQ(lp("lpstat -r"), "scheduler is running\n");
   const int pid = cupsd_pid();
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  struct Resume {
-    int pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  Stopped_server stopped(pid);
+  ASSERT_TRUE(stopped.ok);
 
   // ESC gives the request up at once, and is kept for the caller; keys before it are kept too.
   auto keys = std::make_unique<Headless_terminal>();  // in real time: the server is really frozen
@@ -296,11 +304,8 @@ TEST_F(Print_service, StreamCutOffPrintsNothing) {
   for (int i = 0; i < 400000; ++i) print_printf(&Print, "line %d\r\n", i);
   for (int i = 0; i < 50; ++i) ASSERT_EQ(print_in_bkgrnd(), 1);
   const int pid = cupsd_pid();
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  struct Resume {
-    int pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  Stopped_server stopped(pid);
+  ASSERT_TRUE(stopped.ok);
   const Job_report cut = follow_to_end(4 * Service_limit_ms);
   EXPECT_EQ(cut, (Job_report{Job_end::failed, Service_silent, true, cut.job}));
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
