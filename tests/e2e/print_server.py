@@ -253,10 +253,21 @@ def may_still_print(s):
 
 def restart_server(server):
     """Kills the server at once (SIGKILL) and starts it again in its directory, queues and all."""
-    os.kill(server.pid(), signal.SIGKILL)
-    time.sleep(0.2)
-    subprocess.run(["bash", SERVER_SCRIPT, "start", server.dir, str(os.getpid())], check=True,
-                   stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    pid = server.pid()
+    os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: not os.path.exists("/proc/%d/stat" % pid) or
+               open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[0] == "Z", 10)
+    # The killed server leaves its socket behind: the new one must not be taken as up before it is.
+    if os.path.exists(server.socket):
+        os.unlink(server.socket)
+    # A loaded machine may find the new server not yet taking its queues: it is asked again once.
+    for attempt in range(2):
+        r = subprocess.run(["bash", SERVER_SCRIPT, "start", server.dir, str(os.getpid())],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        if r.returncode == 0:
+            return
+        time.sleep(1.0)
+    raise AssertionError("the server did not start again: " + r.stdout.decode())
 
 
 def fifo_and_document(d, n_lines, seed):
