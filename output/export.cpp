@@ -2,11 +2,13 @@
 #include "output/export.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "platform/files/file_names.h"
@@ -24,11 +26,18 @@ constexpr const char* Saving = "Saving ";
 // Creates a new file under an unused name in the current directory. With mode 0666 the user's
 // umask gives it the permissions any new file of the user gets; a file that replaces another is
 // given that one's mode.
+unsigned random_suffix() {
+  unsigned v = 0;
+  if (getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<unsigned>(t.tv_nsec) ^ (static_cast<unsigned>(getpid()) << 16);
+}
+
 bool create_temp(File& f, std::string& name, mode_t mode) {
-  std::random_device rd;
   for (int i = 0; i < Temp_tries; ++i) {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
+    std::snprintf(suffix, sizeof suffix, "%08x", random_suffix() + static_cast<unsigned>(i));
     name = std::string(".bytaram-") + suffix + ".tmp";
     if (f.open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, mode)) return true;
     if (errno != EEXIST) return false;
