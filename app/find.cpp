@@ -67,11 +67,47 @@ struct Search_state {
   bool stopped = false;
 };
 
+// The position in needle of the byte the sample holds least often: the search looks for that
+// byte first, which a long run of repeated bytes or a text rarely holds.
+size_t rare_byte_at(const std::string& needle, const uint8_t* sample, size_t n) {
+  size_t count[256] = {};
+  for (size_t i = 0; i < n; ++i) ++count[sample[i]];
+  size_t best = needle.size() - 1;
+  for (size_t i = needle.size(); i-- > 0;)
+    if (count[static_cast<uint8_t>(needle[i])] < count[static_cast<uint8_t>(needle[best])]) best = i;
+  return best;
+}
+
+// The first match of needle in hay[0, n): candidates are the places of needle's byte at rare,
+// found at memchr's pace. Where they come too thick for that to pay, the rest is left to memmem,
+// whose time stays linear whatever the bytes.
+const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, size_t rare) {
+  const size_t m = needle.size();
+  if (n < m) return nullptr;
+  const int c = static_cast<uint8_t>(needle[rare]);
+  const uint8_t* p = hay + rare;
+  const uint8_t* const end = hay + (n - m) + rare + 1;  // past the last place the byte can stand
+  size_t misses = 0;
+  while (p < end) {
+    p = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+    if (p == nullptr) return nullptr;
+    const uint8_t* start = p - rare;
+    if (std::memcmp(start, needle.data(), m) == 0) return start;
+    if (++misses > 64 && misses * 64 > static_cast<size_t>(p - hay)) {
+      const size_t from = static_cast<size_t>(start - hay) + 1;
+      return static_cast<const uint8_t*>(memmem(hay + from, n - from, needle.data(), m));
+    }
+    ++p;
+  }
+  return nullptr;
+}
+
 // First start in [lo, hi] where needle matches, reading the document a chunk at a time.
 std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, uint64_t lo, uint64_t hi,
                                Search_state& st) {
   const size_t m = needle.size();
   std::vector<uint8_t> buf(Chunk + m - 1);
+  size_t rare = m;  // chosen from the first chunk read
   for (uint64_t pos = lo; pos <= hi;) {
     if (st.progress && !st.progress->step(st.done, st.total)) {
       st.stopped = true;
@@ -81,8 +117,9 @@ std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, u
     const size_t got = doc_read(e, pos, buf.data(), static_cast<size_t>(last - pos) + m);
     if (got < m) return std::nullopt;
     // got never reaches past a match starting at last, so a hit is inside [pos, last].
-    if (const void* p = memmem(buf.data(), got, needle.data(), m))
-      return pos + static_cast<uint64_t>(static_cast<const uint8_t*>(p) - buf.data());
+    if (rare == m) rare = rare_byte_at(needle, buf.data(), got);
+    if (const uint8_t* p = find_in(buf.data(), got, needle, rare))
+      return pos + static_cast<uint64_t>(p - buf.data());
     st.done += last + 1 - pos;
     pos = last + 1;
   }

@@ -223,6 +223,44 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
   }
 }
 
+// The search looks first for the pattern's byte that the document holds least often; where
+// that byte comes thick it hands over to a search that compares everywhere. Each haystack here
+// is matched against a plain scan: a byte that is rare in the first piece but dense later, a
+// pattern whose every byte is common, repeated bytes with the match at the very end.
+TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
+  make_windows();
+  Whole = true;
+  struct Case {
+    const char* what;
+    std::string data, needle;
+  };
+  std::string rare_then_dense(Find_chunk, 'x');
+  for (size_t i = Find_chunk / 2; i < rare_then_dense.size(); i += 2) rare_then_dense[i] = 'Q';
+  rare_then_dense += std::string(5000, 'Q') + "xQxQZQ";
+  std::string two_letters;
+  for (size_t i = 0; i < Find_chunk + 3000; ++i) two_letters.push_back((i * 7 + i / 3) % 5 < 2 ? 'A' : 'B');
+  const Case cases[] = {
+      {"rare byte grows dense", rare_then_dense, "QxQZ"},
+      {"every byte common", two_letters, "ABBABBABAAABBBAB"},
+      {"repeated bytes, match at the end", std::string(Find_chunk + 100, 'A') + "B", std::string(20, 'A') + "B"},
+      {"repeated bytes, no match", std::string(Find_chunk + 100, 'A'), std::string(20, 'A') + "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    destroy_edit(&Editor);
+    load_and_show(dir_.file("big.bin", c.data));
+    const size_t want = c.data.find(c.needle, 1);
+    const auto hit = find_bytes(&Editor, c.needle, 0);
+    if (want == std::string::npos) {
+      const size_t at0 = c.data.find(c.needle);
+      ASSERT_EQ(hit.has_value(), at0 != std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->offset, want);
+  }
+}
+
 TEST_F(Commands, EmptyDocumentHasNothingToFindOrGoTo) {
   run({}, {KEY_F7, Ctrl_u, '0', '0', KEY_ENTER_PC, KEY_ESC});
   EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Not found: 00");
