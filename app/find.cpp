@@ -67,37 +67,73 @@ struct Search_state {
   bool stopped = false;
 };
 
-// The position in needle of the byte the sample holds least often: the search looks for that
-// byte first, which a long run of repeated bytes or a text rarely holds.
-size_t rare_byte_at(const std::string& needle, const uint8_t* sample, size_t n) {
+// The two places of needle whose bytes the sample holds least often, the rarest first (the same
+// place twice for a single byte): the search looks for the two together, which a run of
+// repeated bytes, a text or random bytes rarely hold.
+struct Rare_pair {
+  size_t first = 0, second = 0;
+};
+
+Rare_pair rare_pair(const std::string& needle, const uint8_t* sample, size_t n) {
   size_t count[256] = {};
   for (size_t i = 0; i < n; ++i) ++count[sample[i]];
-  size_t best = needle.size() - 1;
+  const auto rarer = [&](size_t a, size_t b) {
+    return count[static_cast<uint8_t>(needle[a])] < count[static_cast<uint8_t>(needle[b])];
+  };
+  Rare_pair at{needle.size() - 1, needle.size() - 1};
   for (size_t i = needle.size(); i-- > 0;)
-    if (count[static_cast<uint8_t>(needle[i])] < count[static_cast<uint8_t>(needle[best])]) best = i;
-  return best;
+    if (rarer(i, at.first)) at.first = i;
+  for (size_t i = needle.size(); i-- > 0;)
+    if (i != at.first && (at.second == at.first || rarer(i, at.second))) at.second = i;
+  return at;
 }
 
-// The first match of needle in hay[0, n): candidates are the places of needle's byte at rare,
-// found at memchr's pace. Where they come too thick for that to pay, the rest is left to memmem,
-// whose time stays linear whatever the bytes.
-const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, size_t rare) {
+// 32 bytes compared at once; the compiler makes one instruction of each operation where the
+// processor has the vector unit, and pairs of narrower ones where it does not.
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Words32 = uint64_t __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BT_VECTOR_CLONES
+#endif
+
+// The first i < starts where hay[i + at.first] and hay[i + at.second] are needle's bytes at
+// those places, or starts. Every hay[i + k] read has i < starts and k < the needle's size.
+BT_VECTOR_CLONES size_t pair_scan(const uint8_t* hay, size_t starts, const uint8_t* needle, Rare_pair at) {
+  Bytes32 a{}, b{};
+  a += needle[at.first];
+  b += needle[at.second];
+  size_t i = 0;
+  for (; i + 32 <= starts; i += 32) {
+    Bytes32 x, y;
+    std::memcpy(&x, hay + i + at.first, sizeof x);
+    std::memcpy(&y, hay + i + at.second, sizeof y);
+    const Words32 both = reinterpret_cast<Words32>((x == a) & (y == b));
+    if ((both[0] | both[1] | both[2] | both[3]) != 0) break;
+  }
+  for (; i < starts; ++i)
+    if (hay[i + at.first] == needle[at.first] && hay[i + at.second] == needle[at.second]) return i;
+  return starts;
+}
+
+// The first match of needle in hay[0, n), from the places where its two rarest bytes stand
+// together. Where those come too thick for that to pay, the rest is left to memmem, whose time
+// stays linear whatever the bytes.
+const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, Rare_pair at) {
   const size_t m = needle.size();
   if (n < m) return nullptr;
-  const int c = static_cast<uint8_t>(needle[rare]);
-  const uint8_t* p = hay + rare;
-  const uint8_t* const end = hay + (n - m) + rare + 1;  // past the last place the byte can stand
+  const size_t starts = n - m + 1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(needle.data());
   size_t misses = 0;
-  while (p < end) {
-    p = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(end - p)));
-    if (p == nullptr) return nullptr;
-    const uint8_t* start = p - rare;
-    if (std::memcmp(start, needle.data(), m) == 0) return start;
-    if (++misses > 64 && misses * 64 > static_cast<size_t>(p - hay)) {
-      const size_t from = static_cast<size_t>(start - hay) + 1;
-      return static_cast<const uint8_t*>(memmem(hay + from, n - from, needle.data(), m));
-    }
-    ++p;
+  for (size_t from = 0; from < starts;) {
+    const size_t i = from + pair_scan(hay + from, starts - from, bytes, at);
+    if (i == starts) return nullptr;
+    if (std::memcmp(hay + i, bytes, m) == 0) return hay + i;
+    if (++misses > 64 && misses * 64 > i)
+      return static_cast<const uint8_t*>(memmem(hay + i + 1, n - i - 1, bytes, m));
+    from = i + 1;
   }
   return nullptr;
 }
@@ -107,7 +143,7 @@ std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, u
                                Search_state& st) {
   const size_t m = needle.size();
   std::vector<uint8_t> buf(Chunk + m - 1);
-  size_t rare = m;  // chosen from the first chunk read
+  std::optional<Rare_pair> rare;  // chosen from the first chunk read
   for (uint64_t pos = lo; pos <= hi;) {
     if (st.progress && !st.progress->step(st.done, st.total)) {
       st.stopped = true;
@@ -117,8 +153,8 @@ std::optional<uint64_t> search(const Editor_rec* e, const std::string& needle, u
     const size_t got = doc_read(e, pos, buf.data(), static_cast<size_t>(last - pos) + m);
     if (got < m) return std::nullopt;
     // got never reaches past a match starting at last, so a hit is inside [pos, last].
-    if (rare == m) rare = rare_byte_at(needle, buf.data(), got);
-    if (const uint8_t* p = find_in(buf.data(), got, needle, rare))
+    if (!rare) rare = rare_pair(needle, buf.data(), got);
+    if (const uint8_t* p = find_in(buf.data(), got, needle, *rare))
       return pos + static_cast<uint64_t>(p - buf.data());
     st.done += last + 1 - pos;
     pos = last + 1;
@@ -182,7 +218,7 @@ void find_command(Editor_rec* editor, Window* win) {
     return;
   }
   doc_need(editor, UINT64_MAX);  // the search runs to the end of the input
-  const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + editor->col / 3;
+  const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + static_cast<uint64_t>(editor->col / 3);
   Progress progress(Finding);
   bool stopped = false;
   const auto hit = find_bytes(editor, *needle, cursor, &progress, &stopped);

@@ -239,8 +239,13 @@ TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
   rare_then_dense += std::string(5000, 'Q') + "xQxQZQ";
   std::string two_letters;
   for (size_t i = 0; i < Find_chunk + 3000; ++i) two_letters.push_back((i * 7 + i / 3) % 5 < 2 ? 'A' : 'B');
+  // The two rarest bytes side by side everywhere, the rest of the pattern only at the end.
+  std::string pair_everywhere;
+  for (size_t i = 0; i < Find_chunk / 4; ++i) pair_everywhere += "QZab";
+  pair_everywhere += "QZcd";
   const Case cases[] = {
       {"rare byte grows dense", rare_then_dense, "QxQZ"},
+      {"the two rarest bytes often together", pair_everywhere, "QZcd"},
       {"every byte common", two_letters, "ABBABBABAAABBBAB"},
       {"repeated bytes, match at the end", std::string(Find_chunk + 100, 'A') + "B", std::string(20, 'A') + "B"},
       {"repeated bytes, no match", std::string(Find_chunk + 100, 'A'), std::string(20, 'A') + "B"},
@@ -258,6 +263,32 @@ TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
     }
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->offset, want);
+  }
+}
+
+// The search compares 32 places at once and the places past the last whole group one by one: a
+// match is found at every place of a group and of the tail, and across the end of a piece, for
+// patterns of one byte up to longer than a group.
+TEST_F(Commands, MatchAtEveryPlaceOfTheComparedGroups) {
+  make_windows();
+  Whole = true;
+  for (const size_t m : {size_t{1}, size_t{2}, size_t{5}, size_t{40}}) {
+    const std::string needle = std::string(m - 1, '\x07') + "\xE9";
+    for (size_t size : {size_t{1500}, size_t{Find_chunk + 70}}) {
+      destroy_edit(&Editor);
+      std::string data(size, '\x07');
+      for (size_t i = 40; i < size; i += 41) data[i] = '\xE9';
+      load_and_show(dir_.file("big.bin", data));
+      // From every cursor (in the long document, those round the end of the first piece and in
+      // the tail), so that the match falls on every place of a group in turn.
+      for (size_t at = size < Find_chunk ? 0 : Find_chunk - 300; at < size; ++at) {
+        const size_t after = data.find(needle, at + 1);
+        const auto hit = find_bytes(&Editor, needle, at);
+        ASSERT_TRUE(hit.has_value()) << "m " << m << " size " << size << " from " << at;
+        EXPECT_EQ(hit->offset, after == std::string::npos ? data.find(needle) : after)
+            << "m " << m << " size " << size << " from " << at;
+      }
+    }
   }
 }
 
