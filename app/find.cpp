@@ -4,6 +4,12 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+// The C library's view of the processor (its header does not build as C++ under clang).
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <immintrin.h>
+#include <sys/platform/x86.h>
+#define BT_WIDE_COMPARE 1
+#endif
 
 #include "document/convert.h"
 #include "platform/files/file_names.h"
@@ -88,42 +94,30 @@ Rare_pair rare_pair(const std::string& needle, const uint8_t* sample, size_t n) 
   return at;
 }
 
-// 32 bytes compared at once; the compiler makes one instruction of each operation where the
-// processor has the vector unit, and pairs of narrower ones where it does not.
-using Bytes32 = uint8_t __attribute__((vector_size(32)));
-using Words32 = uint64_t __attribute__((vector_size(32)));
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define BT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define BT_VECTOR_CLONES
-#endif
-
+#ifdef BT_WIDE_COMPARE
 // The first i < starts where hay[i + at.first] and hay[i + at.second] are needle's bytes at
-// those places, or starts. Every hay[i + k] read has i < starts and k < the needle's size.
-BT_VECTOR_CLONES size_t pair_scan(const uint8_t* hay, size_t starts, const uint8_t* needle, Rare_pair at) {
-  Bytes32 a{}, b{};
-  a += needle[at.first];
-  b += needle[at.second];
+// those places, or starts: 32 places compared at once. Every hay[i + k] read has i < starts and
+// k < the needle's size.
+__attribute__((target("avx2"))) size_t pair_scan(const uint8_t* hay, size_t starts, const uint8_t* needle,
+                                                 Rare_pair at) {
+  const __m256i a = _mm256_set1_epi8(static_cast<char>(needle[at.first]));
+  const __m256i b = _mm256_set1_epi8(static_cast<char>(needle[at.second]));
   size_t i = 0;
   for (; i + 32 <= starts; i += 32) {
-    Bytes32 x, y;
-    std::memcpy(&x, hay + i + at.first, sizeof x);
-    std::memcpy(&y, hay + i + at.second, sizeof y);
-    const Words32 both = reinterpret_cast<Words32>((x == a) & (y == b));
-    if ((both[0] | both[1] | both[2] | both[3]) != 0) break;
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + at.first));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + at.second));
+    const auto both = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b))));
+    if (both != 0) return i + static_cast<size_t>(__builtin_ctz(both));
   }
   for (; i < starts; ++i)
     if (hay[i + at.first] == needle[at.first] && hay[i + at.second] == needle[at.second]) return i;
   return starts;
 }
 
-// The first match of needle in hay[0, n), from the places where its two rarest bytes stand
-// together. Where those come too thick for that to pay, the rest is left to memmem, whose time
-// stays linear whatever the bytes.
-const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, Rare_pair at) {
+// The first match from the places where needle's two rarest bytes stand together.
+const uint8_t* find_wide(const uint8_t* hay, size_t n, const std::string& needle, Rare_pair at) {
   const size_t m = needle.size();
-  if (n < m) return nullptr;
   const size_t starts = n - m + 1;
   const auto* bytes = reinterpret_cast<const uint8_t*>(needle.data());
   size_t misses = 0;
@@ -136,6 +130,43 @@ const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, 
     from = i + 1;
   }
   return nullptr;
+}
+
+// The C library has looked at the processor already; asking it costs nothing at start-up.
+bool has_wide_compare() { return CPU_FEATURE_ACTIVE(AVX2); }
+#else
+bool has_wide_compare() { return false; }
+#endif
+
+// The first match from the places of needle's rarest byte, found at memchr's pace.
+const uint8_t* find_narrow(const uint8_t* hay, size_t n, const std::string& needle, size_t rare) {
+  const size_t m = needle.size();
+  const int c = static_cast<uint8_t>(needle[rare]);
+  const uint8_t* p = hay + rare;
+  const uint8_t* const end = hay + (n - m) + rare + 1;  // past the last place the byte can stand
+  size_t misses = 0;
+  while (p < end) {
+    p = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+    if (p == nullptr) return nullptr;
+    const uint8_t* start = p - rare;
+    if (std::memcmp(start, needle.data(), m) == 0) return start;
+    if (++misses > 64 && misses * 64 > static_cast<size_t>(p - hay)) {
+      const size_t from = static_cast<size_t>(start - hay) + 1;
+      return static_cast<const uint8_t*>(memmem(hay + from, n - from, needle.data(), m));
+    }
+    ++p;
+  }
+  return nullptr;
+}
+
+// The first match of needle in hay[0, n). Where the candidates come too thick for a filter to
+// pay, the rest is left to memmem, whose time stays linear whatever the bytes.
+const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, Rare_pair at) {
+  if (n < needle.size()) return nullptr;
+#ifdef BT_WIDE_COMPARE
+  if (Find_wide_compare) return find_wide(hay, n, needle, at);
+#endif
+  return find_narrow(hay, n, needle, at.first);
 }
 
 // First start in [lo, hi] where needle matches, reading the document a chunk at a time.
@@ -173,6 +204,8 @@ std::string upper_hex(uint64_t v) {
 }
 
 }  // namespace
+
+bool Find_wide_compare = has_wide_compare();
 
 std::optional<std::string> parse_find_pattern(const std::string& typed) {
   const std::string_view s = trim_blanks(typed);

@@ -20,6 +20,10 @@ std::optional<std::string> parse_find_pattern(const std::string& typed);
 // in the processor's cache when it is searched.
 constexpr size_t Find_chunk = 128 * 1024;
 
+// The search compares 32 places at once where the processor can (true then); false makes it look
+// for one byte at a time, as it does elsewhere.
+extern bool Find_wide_compare;
+
 struct Find_hit {
   uint64_t offset = 0;
   bool wrapped = false;  // found only after coming round the end

@@ -95,7 +95,11 @@ def main():
         for _, name, size in saves:
             make_file(os.path.join(d, name), size)
         rnd, same = os.path.join(d, "random.bin"), os.path.join(d, "same.bin")
-        make_file(rnd, 1 << 30)
+        # Written out in full: make_file leaves a file of this size sparse, and a hole reads as
+        # zeros from one page, far faster than a file's own bytes.
+        with open(rnd, "wb") as f:
+            for _ in range((1 << 30) // (1 << 22)):
+                f.write(os.urandom(1 << 22))
         with open(same, "wb") as f:
             block = b"A" * (1 << 22)
             for _ in range((1 << 30) // len(block)):

@@ -223,8 +223,16 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
   }
 }
 
-// The search looks first for the pattern's byte that the document holds least often; where
-// that byte comes thick it hands over to a search that compares everywhere. Each haystack here
+// Each search this processor has: 32 places at a time where it can, and one byte at a time.
+// The choice is put back as it was when the test ends.
+struct Each_search {
+  const bool wide = Find_wide_compare;
+  ~Each_search() { Find_wide_compare = wide; }
+  std::vector<bool> kinds() const { return wide ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
+};
+
+// The search looks first for the pattern's rarest bytes in the document; where they come thick
+// it hands over to a search that compares everywhere. Each haystack here
 // is matched against a plain scan: a byte that is rare in the first piece but dense later, a
 // pattern whose every byte is common, repeated bytes with the match at the very end.
 TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
@@ -250,19 +258,23 @@ TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
       {"repeated bytes, match at the end", std::string(Find_chunk + 100, 'A') + "B", std::string(20, 'A') + "B"},
       {"repeated bytes, no match", std::string(Find_chunk + 100, 'A'), std::string(20, 'A') + "B"},
   };
+  const Each_search each;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     destroy_edit(&Editor);
     load_and_show(dir_.file("big.bin", c.data));
-    const size_t want = c.data.find(c.needle, 1);
-    const auto hit = find_bytes(&Editor, c.needle, 0);
-    if (want == std::string::npos) {
-      const size_t at0 = c.data.find(c.needle);
-      ASSERT_EQ(hit.has_value(), at0 != std::string::npos);
-      continue;
+    for (const bool wide : each.kinds()) {
+      SCOPED_TRACE(std::string(c.what) + (wide ? ", 32 at a time" : ", byte by byte"));
+      Find_wide_compare = wide;
+      const size_t want = c.data.find(c.needle, 1);
+      const auto hit = find_bytes(&Editor, c.needle, 0);
+      if (want == std::string::npos) {
+        const size_t at0 = c.data.find(c.needle);
+        ASSERT_EQ(hit.has_value(), at0 != std::string::npos);
+        continue;
+      }
+      ASSERT_TRUE(hit.has_value());
+      EXPECT_EQ(hit->offset, want);
     }
-    ASSERT_TRUE(hit.has_value());
-    EXPECT_EQ(hit->offset, want);
   }
 }
 
@@ -272,6 +284,7 @@ TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
 TEST_F(Commands, MatchAtEveryPlaceOfTheComparedGroups) {
   make_windows();
   Whole = true;
+  const Each_search each;
   for (const size_t m : {size_t{1}, size_t{2}, size_t{5}, size_t{40}}) {
     const std::string needle = std::string(m - 1, '\x07') + "\xE9";
     for (size_t size : {size_t{1500}, size_t{Find_chunk + 70}}) {
@@ -281,12 +294,15 @@ TEST_F(Commands, MatchAtEveryPlaceOfTheComparedGroups) {
       load_and_show(dir_.file("big.bin", data));
       // From every cursor (in the long document, those round the end of the first piece and in
       // the tail), so that the match falls on every place of a group in turn.
-      for (size_t at = size < Find_chunk ? 0 : Find_chunk - 300; at < size; ++at) {
-        const size_t after = data.find(needle, at + 1);
-        const auto hit = find_bytes(&Editor, needle, at);
-        ASSERT_TRUE(hit.has_value()) << "m " << m << " size " << size << " from " << at;
-        EXPECT_EQ(hit->offset, after == std::string::npos ? data.find(needle) : after)
-            << "m " << m << " size " << size << " from " << at;
+      for (const bool wide : each.kinds()) {
+        Find_wide_compare = wide;
+        for (size_t at = size < Find_chunk ? 0 : Find_chunk - 300; at < size; ++at) {
+          const size_t after = data.find(needle, at + 1);
+          const auto hit = find_bytes(&Editor, needle, at);
+          ASSERT_TRUE(hit.has_value()) << "m " << m << " size " << size << " from " << at << " wide " << wide;
+          EXPECT_EQ(hit->offset, after == std::string::npos ? data.find(needle) : after)
+              << "m " << m << " size " << size << " from " << at << " wide " << wide;
+        }
       }
     }
   }
