@@ -132,10 +132,11 @@ const uint8_t* find_wide(const uint8_t* hay, size_t n, const std::string& needle
   return nullptr;
 }
 
-// The C library has looked at the processor already; asking it costs nothing at start-up.
-bool has_wide_compare() { return CPU_FEATURE_ACTIVE(AVX2); }
-#else
-bool has_wide_compare() { return false; }
+// The C library has looked at the processor already; it is asked at the first search.
+bool has_wide_compare() {
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+  return has;
+}
 #endif
 
 // The first match from the places of needle's rarest byte, found at memchr's pace.
@@ -164,7 +165,7 @@ const uint8_t* find_narrow(const uint8_t* hay, size_t n, const std::string& need
 const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, Rare_pair at) {
   if (n < needle.size()) return nullptr;
 #ifdef BT_WIDE_COMPARE
-  if (Find_wide_compare) return find_wide(hay, n, needle, at);
+  if (Find_wide_compare && has_wide_compare()) return find_wide(hay, n, needle, at);
 #endif
   return find_narrow(hay, n, needle, at.first);
 }
@@ -205,7 +206,7 @@ std::string upper_hex(uint64_t v) {
 
 }  // namespace
 
-bool Find_wide_compare = has_wide_compare();
+bool Find_wide_compare = true;
 
 std::optional<std::string> parse_find_pattern(const std::string& typed) {
   const std::string_view s = trim_blanks(typed);

@@ -20,8 +20,8 @@ std::optional<std::string> parse_find_pattern(const std::string& typed);
 // in the processor's cache when it is searched.
 constexpr size_t Find_chunk = 128 * 1024;
 
-// The search compares 32 places at once where the processor can (true then); false makes it look
-// for one byte at a time, as it does elsewhere.
+// The search compares 32 places at once where the processor can; false makes it look for one
+// byte at a time, as it does where the processor cannot.
 extern bool Find_wide_compare;
 
 struct Find_hit {

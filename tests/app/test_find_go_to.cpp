@@ -223,12 +223,12 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
   }
 }
 
-// Each search this processor has: 32 places at a time where it can, and one byte at a time.
-// The choice is put back as it was when the test ends.
+// Both searches: 32 places at a time (where the processor cannot, the other one again) and one
+// byte at a time. The choice is put back as it was when the test ends.
 struct Each_search {
   const bool wide = Find_wide_compare;
   ~Each_search() { Find_wide_compare = wide; }
-  std::vector<bool> kinds() const { return wide ? std::vector<bool>{true, false} : std::vector<bool>{false}; }
+  std::vector<bool> kinds() const { return {true, false}; }
 };
 
 // The search looks first for the pattern's rarest bytes in the document; where they come thick
