@@ -87,10 +87,13 @@ class Whole(unittest.TestCase):
                 t.send("C-u")
                 t.send_text('"ABSENT"')
                 t.send("Enter")
-                s = t.wait_for(lambda s: "Finding" in s.text(24), timeout=30)
-                self.assertRegex(s.text(24).strip(), r"^Finding\.\.\. \d+%  ESC stops\.$")
-                t.send("Escape")
-                s = t.wait_for(lambda s: s.text(24).strip() == FKEYS)
+                # The search may end before its progress shows (it says nothing for its first
+                # half second): then it says what it did not find.
+                s = t.wait_for(lambda s: "Finding" in s.text(24) or "Not found" in s.text(24), timeout=30)
+                if "Finding" in s.text(24):
+                    self.assertRegex(s.text(24).strip(), r"^Finding\.\.\. \d+%  ESC stops\.$")
+                    t.send("Escape")
+                    s = t.wait_for(lambda s: s.text(24).strip() == FKEYS or "Not found" in s.text(24))
                 self.assertIn("Line:330382100   Col:10 char:4", status(s))
                 t.send("F2")
                 s = t.wait_for(lambda s: "Saving" in s.text(24), timeout=30)
