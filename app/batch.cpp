@@ -188,7 +188,8 @@ class Print_progress {
 void queue_printout() {
   Counted_printout::Made_bytes = 0;
   Counted_printout::Made_parts = 0;
-  if (auto src = hex_printout(&Editor, &Print)) print_source(&Print, std::make_unique<Counted_printout>(std::move(src)));
+  if (auto src = hex_printout(&Editor, &Print))
+    print_source(&Print, std::make_unique<Counted_printout>(std::move(src)));
 }
 
 // Ends a printout that the run gives up, with its spool file.
