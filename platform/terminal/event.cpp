@@ -67,7 +67,9 @@ void poll_signals() {
   if (const int sig = pending_terminate_signal()) terminate_now(sig);
 }
 
-void keep_key(int key) { Kept.push_back(key); }
+void keep_key(int key) {
+  if (key != Key_mouse) Kept.push_back(key);
+}
 
 bool take_kept_escape() {
   if (Kept.empty() || Kept.back() != KEY_ESC) return false;
@@ -91,6 +93,13 @@ void wait_event() {
       poll_signals();
       continue;
     }
+    if (k == Key_mouse) {
+      Event.type = 1;
+      Event.key = 0;
+      Event.mouse = term().mouse();
+      Event.at_ms = clk().now_ms();
+      return;
+    }
     if (k >= 0) {
       Event.type = 0;
       Event.key = static_cast<int16_t>(k);
@@ -105,7 +114,7 @@ int get_key() {
     poll_signals();
     term().present(Screen);
     const int k = term().read_key(-1);
-    if (k >= 0) {
+    if (k >= 0 && k != Key_mouse) {
       hold_suspend(false);
       return k;
     }
@@ -117,7 +126,7 @@ int wait_key(int timeout_ms) {
   term().present(Screen);
   const int k = term().read_key(timeout_ms);
   if (k == Key_terminate) poll_signals();
-  return k >= 0 ? k : -1;
+  return k >= 0 && k != Key_mouse ? k : -1;
 }
 
 Wait_end wait_ready(std::span<pollfd> fds, int timeout_ms) {

@@ -165,9 +165,6 @@ TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
     std::vector<int> keys;
   } queued[] = {
       {"\x1bx", {KEY_ESC, 'x'}},
-      {"\x1b"
-       "1",
-       {KEY_ESC, '1'}},
       {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},
       {"\x1b\x1b[B", {KEY_ESC, KEY_DOWN_PC}},
       {"\x1b\xc3\xa9", {KEY_ESC, 0x82}},
@@ -177,6 +174,109 @@ TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
     Key_decoder d;
     EXPECT_EQ(keys_of(d, q.bytes), q.keys) << q.bytes.substr(1);
   }
+}
+
+TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
+  // Alt as ESC and the key, in one read or typed at once; Alt-Home and Alt-End as xterm, tmux
+  // and rxvt send them. Each stands for the key a terminal may keep for itself.
+  const struct {
+    std::string bytes;
+    int key;
+    int stands_for;
+  } alts[] = {
+      {"\x1b" "1", KEY_ALT_1, KEY_F1},    {"\x1b" "2", KEY_ALT_1 + 1, KEY_F2},
+      {"\x1b" "3", KEY_ALT_1 + 2, KEY_F3}, {"\x1b" "9", KEY_ALT_1 + 8, KEY_F9},
+      {"\x1b" "0", KEY_ALT_0, KEY_F10},    {"\x1b[1;3H", KEY_ALT_HOME, KEY_CTRL_PGUP},
+      {"\x1b[1;3F", KEY_ALT_END, KEY_CTRL_PGDN}, {"\x1b[1;3~", KEY_ALT_HOME, KEY_CTRL_PGUP},
+      {"\x1b[7;3~", KEY_ALT_HOME, KEY_CTRL_PGUP}, {"\x1b[4;3~", KEY_ALT_END, KEY_CTRL_PGDN},
+  };
+  for (const auto& a : alts) {
+    Key_decoder d;
+    const std::vector<int> got = keys_of(d, a.bytes);
+    ASSERT_EQ(got, std::vector<int>{a.key}) << a.bytes.substr(1);
+    EXPECT_EQ(alternate_key(got[0]), a.stands_for) << a.bytes.substr(1);
+  }
+  Key_decoder d;
+  d.feed("\x1b", 0);
+  EXPECT_EQ(keys_of(d, "5", Key_decoder::Esc_timeout_ms - 5), std::vector<int>{KEY_ALT_1 + 4});
+  // Typed after the ESC key has settled: ESC, then the digit.
+  d.feed("\x1b", 100);
+  EXPECT_EQ(keys_of(d, "5", 100 + Key_decoder::Esc_timeout_ms), (std::vector<int>{KEY_ESC, '5'}));
+  // Every other key stands for itself.
+  for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME_PC, '1', KEY_ESC}) EXPECT_EQ(alternate_key(k), k);
+}
+
+struct Mouse_case {
+  const char* what;
+  std::string bytes;
+  Mouse_report m;
+};
+
+Mouse_report mouse(int button, int x, int y, bool release = false) {
+  Mouse_report m;
+  m.button = button;
+  m.release = release;
+  m.x = x;
+  m.y = y;
+  return m;
+}
+
+Mouse_report with(Mouse_report m, bool Mouse_report::*flag) {
+  m.*flag = true;
+  return m;
+}
+
+bool same(const Mouse_report& a, const Mouse_report& b) {
+  return a.button == b.button && a.wheel == b.wheel && a.release == b.release && a.motion == b.motion &&
+         a.shift == b.shift && a.alt == b.alt && a.ctrl == b.ctrl && a.x == b.x && a.y == b.y;
+}
+
+TEST(Key_decoder, MouseReportsDecodeWithTheirCell) {
+  const Mouse_case cases[] = {
+      {"left press", "\x1b[<0;1;1M", mouse(0, 0, 0)},
+      {"left release", "\x1b[<0;10;5m", mouse(0, 9, 4, true)},
+      {"right press", "\x1b[<2;80;25M", mouse(2, 79, 24)},
+      {"wheel up", "\x1b[<64;20;3M", with(mouse(0, 19, 2), &Mouse_report::wheel)},
+      {"wheel down", "\x1b[<65;20;3M", with(mouse(1, 19, 2), &Mouse_report::wheel)},
+      {"Shift click", "\x1b[<4;7;8M", with(mouse(0, 6, 7), &Mouse_report::shift)},
+      {"Ctrl click", "\x1b[<16;7;8M", with(mouse(0, 6, 7), &Mouse_report::ctrl)},
+      {"drag", "\x1b[<32;7;8M", with(mouse(0, 6, 7), &Mouse_report::motion)},
+      {"column 224", "\x1b[<0;224;2M", mouse(0, 223, 1)},
+      {"column 1000, row 300", "\x1b[<0;1000;300M", mouse(0, 999, 299)},
+      {"older form", "\x1b[M #!", mouse(0, 2, 0)},
+      {"older form, release", "\x1b[M#+,", mouse(3, 10, 11, true)},
+  };
+  for (const Mouse_case& c : cases) {
+    Key_decoder d;
+    EXPECT_EQ(keys_of(d, c.bytes + "x"), (std::vector<int>{Key_mouse, 'x'})) << c.what;
+    EXPECT_TRUE(same(d.take_mouse(), c.m)) << c.what;
+  }
+  // Split over reads, and among keys: each report comes with its own key, in order.
+  Key_decoder d;
+  d.feed("a\x1b[<0;3", 0);
+  EXPECT_EQ(keys_of(d, "0;4M\x1b[<65;1;1Mb", 1), (std::vector<int>{'a', Key_mouse, Key_mouse, 'b'}));
+  EXPECT_TRUE(same(d.take_mouse(), mouse(0, 29, 3)));
+  EXPECT_TRUE(same(d.take_mouse(), with(mouse(1, 0, 0), &Mouse_report::wheel)));
+}
+
+TEST(Key_decoder, BrokenMouseReportsAreDroppedWhole) {
+  for (const std::string bytes : {"\x1b[<0;0;5M", "\x1b[<0;5M", "\x1b[<0;5;5;5M", "\x1b[<0;999999;5M",
+                                  "\x1b[<;5;5M", "\x1b[<0;5;5X", "\x1b[<999;5;5M"}) {
+    Key_decoder d;
+    EXPECT_EQ(keys_of(d, bytes + "x"), std::vector<int>{'x'}) << bytes.substr(1);
+  }
+}
+
+TEST(Key_decoder, ClicksAndWheelStepsAreToldFromModifiedOnes) {
+  EXPECT_TRUE(left_click(mouse(0, 1, 1)));
+  EXPECT_FALSE(left_click(mouse(0, 1, 1, true)));
+  EXPECT_FALSE(left_click(mouse(2, 1, 1)));
+  EXPECT_FALSE(left_click(with(mouse(0, 1, 1), &Mouse_report::shift)));
+  EXPECT_FALSE(left_click(with(mouse(0, 1, 1), &Mouse_report::motion)));
+  EXPECT_EQ(wheel_step(with(mouse(0, 1, 1), &Mouse_report::wheel)), -1);
+  EXPECT_EQ(wheel_step(with(mouse(1, 1, 1), &Mouse_report::wheel)), 1);
+  EXPECT_EQ(wheel_step(with(with(mouse(1, 1, 1), &Mouse_report::wheel), &Mouse_report::ctrl)), 0);
+  EXPECT_EQ(wheel_step(mouse(1, 1, 1)), 0);
 }
 
 // What real terminal emulators send for every key the viewer uses, with keypad transmit mode
@@ -357,9 +457,10 @@ TEST(Key_decoder, ArbitraryBytesGiveOnlyKeyCodesAndSettle) {
   std::set<int> extended;
   for (const Sent& s : Terminal_keys)
     if (s.key >= 256) extended.insert(s.key);
-  for (int k :
-       std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F11})
+  for (int k : std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9,
+                                          KEY_F11, KEY_ALT_HOME, KEY_ALT_END, Key_mouse})
     extended.insert(k);
+  for (int k = KEY_ALT_1; k <= KEY_ALT_0; ++k) extended.insert(k);
   const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;~^$ABCDHFPQRSZ~a\x7f\r\x03\xc3\xa9\xe2\x94";
   std::mt19937 rng(12345);
   Key_decoder d;
