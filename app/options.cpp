@@ -30,6 +30,7 @@ constexpr const char* Usage =
     "  -V, --version     show the version and exit\n"
     "      --color=WHEN  colour the screen: 'auto' (the default: when the terminal\n"
     "                    has colours and NO_COLOR is not set), 'always' or 'never'\n"
+    "      --no-mouse    leave the mouse to the terminal (also BYTARAM_MOUSE=off)\n"
     "  --                end of the options: the next argument is the file, even if\n"
     "                    it begins with '-'\n"
     "\n"
@@ -47,6 +48,13 @@ constexpr const char* Usage =
     "  ESC  quit\n"
     "  Ctrl-L  draw the whole terminal again\n"
     "  Ctrl-Z  suspend to the shell; fg brings the viewer back\n"
+    "  Alt-1 to Alt-9, Alt-0      the same as F1 to F10\n"
+    "  Alt-Home, Alt-End          the same as Ctrl-PgUp, Ctrl-PgDn\n"
+    "          for terminals that keep those keys for their own menus and tabs;\n"
+    "          ESC typed at once before the digit acts as Alt\n"
+    "  Mouse   the wheel moves three lines; a click on a hex pair or a character puts\n"
+    "          the cursor there; a click on F1 Opens., F2 Saves., F3 Prints. or\n"
+    "          ESC Quits. acts as that key; Shift and drag selects text as usual\n"
     "\n"
     "Printing goes to the first of LPT1 to LPT3: BYTARAM_LPT1 to BYTARAM_LPT3 name a\n"
     "printer device, a FIFO, a file, cups:QUEUE or cups-raw:QUEUE (the exact bytes,\n"
@@ -64,15 +72,17 @@ constexpr const char* Usage =
     "\n"
     "The whole manual: man bytaram\n";
 
+constexpr const char* Mouse_off_value = "off";  // of BYTARAM_MOUSE
 constexpr const char* Try_help = "Try 'bytaram --help' for more information.\n";
 constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', 'auto'\n";
 
 // The long options' codes lie above every character, so that an error names which form was used.
-enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_goto };
+enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_goto, Opt_no_mouse };
 constexpr option Long_options[] = {
     {"help", no_argument, nullptr, Opt_help},         {"version", no_argument, nullptr, Opt_version},
     {"color", required_argument, nullptr, Opt_color}, {"whole", no_argument, nullptr, Opt_whole},
-    {"goto", required_argument, nullptr, Opt_goto},   {nullptr, 0, nullptr, 0},
+    {"goto", required_argument, nullptr, Opt_goto},   {"no-mouse", no_argument, nullptr, Opt_no_mouse},
+    {nullptr, 0, nullptr, 0},
 };
 // '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option
 // after a file is still an option; ':': a missing argument is told apart from an unknown option.
@@ -110,7 +120,7 @@ bool colour_value(const char* text, Colour_choice& out) {
 
 const char* usage_text() { return Usage; }
 
-Options parse_options(int argc, char** argv, const char* no_color) {
+Options parse_options(int argc, char** argv, const char* no_color, const char* mouse_setting) {
   Options o;
   bool colour_given = false;
   std::vector<std::string> files;
@@ -135,6 +145,7 @@ Options parse_options(int argc, char** argv, const char* no_color) {
         break;
       case 'w':
       case Opt_whole: o.whole = true; break;
+      case Opt_no_mouse: o.mouse = false; break;
       case 'g':
       case Opt_goto: {
         const std::string typed = optarg;
@@ -177,6 +188,7 @@ Options parse_options(int argc, char** argv, const char* no_color) {
     o.file = files.front();
   }
   if (!colour_given && no_color != nullptr && no_color[0] != '\0') o.colour = Colour_choice::never;
+  if (mouse_setting != nullptr && std::strcmp(mouse_setting, Mouse_off_value) == 0) o.mouse = false;
   return o;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/critical.h"
+#include "app/event_keys.h"
 #include "app/find.h"
 #include "app/go_to.h"
 #include "app/open.h"
@@ -24,6 +25,7 @@
 #include "platform/terminal/event.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/keys.h"
+#include "platform/terminal/mouse.h"
 #include "platform/terminal/process.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal.h"
@@ -66,7 +68,7 @@ void show_version() {
 }  // namespace
 
 int zido9_main(int argc, char** argv) {
-  const Options opts = parse_options(argc, argv, std::getenv("NO_COLOR"));
+  const Options opts = parse_options(argc, argv, std::getenv("NO_COLOR"), std::getenv("BYTARAM_MOUSE"));
   switch (opts.action) {
     case Options::Action::help: std::fputs(usage_text(), stdout); return 0;
     case Options::Action::version: std::printf("bytaram %s\n", BYTARAM_VERSION); return 0;
@@ -74,6 +76,7 @@ int zido9_main(int argc, char** argv) {
     case Options::Action::view: break;
   }
   set_colour_choice(opts.colour);
+  set_mouse_wanted(opts.mouse);
   Whole = opts.whole;
 
   const bool from_stdin = opts.has_file && opts.file == Stdin_name;
@@ -141,6 +144,7 @@ int zido9_main(int argc, char** argv) {
     bool quit = false;
     while (!quit) {
       wait_event();
+      event_as_key();
       editor_event(&Editor, &Editor_win);
       if (Event.type != 0) continue;
       switch (Event.key) {
