@@ -1,0 +1,100 @@
+// Alt alternates and clicks on the function-key line, run through the program on the headless
+// terminal: each acts as the key it stands for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "document/editor.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/mouse.h"
+#include "platform/terminal/screen.h"
+#include "tests/support/golden.h"
+
+namespace bt::test {
+namespace {
+
+// The function-key line is row 24: "F1 Opens." from column 19, "F2 Saves." from 29,
+// "F3 Prints." from 39, "ESC Quits." from 50.
+constexpr int Msg_y = 24;
+
+Mouse_report press(int x, int y) {
+  Mouse_report m;
+  m.x = x;
+  m.y = y;
+  return m;
+}
+
+class Event_keys : public App_test {
+ protected:
+  int run_with(const std::vector<int>& keys, const std::vector<Mouse_report>& mice = {}) {
+    write_bytes("data.bin", std::string(13 * 30, 'q'));
+    term_->mice.assign(mice.begin(), mice.end());
+    return run({"data.bin"}, keys);
+  }
+};
+
+TEST_F(Event_keys, ClickOnALabelActsAsItsKey) {
+  const struct {
+    const char* what;
+    int x;
+    bool saved;
+  } cases[] = {
+      {"the F of F2 Saves.", 29, true},
+      {"the dot of F2 Saves.", 37, true},
+      {"the blank after F2 Saves.", 38, false},
+      {"F3 Prints.", 39, false},  // prints, saves nothing
+      {"the blank before the line", 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    EXPECT_EQ(run_with({Key_mouse, KEY_ESC}, {press(c.x, Msg_y)}), 0);
+    EXPECT_EQ(exists("data.HEX"), c.saved);
+    EXPECT_EQ(term_->exhausted, 0);
+    std::remove("data.HEX");
+  }
+  // ESC Quits. ends the program: the ESC after it is never read.
+  restart();
+  EXPECT_EQ(run_with({Key_mouse, KEY_F2}, {press(59, Msg_y)}), 0);
+  EXPECT_FALSE(exists("data.HEX"));
+  EXPECT_EQ(term_->keys.size(), 1u);
+}
+
+TEST_F(Event_keys, LabelsActWhereverTheMessageLineShowsThem) {
+  // After F2 the line says "data.bin has been saved as data.HEX. F1 Opens. F3 Prints. ESC Exits.",
+  // which has no "F2 Saves." and no "ESC Quits.": a click there is no key.
+  const std::string saved = "data.bin has been saved as data.HEX. F1 Opens. F3 Prints. ESC Exits.";
+  const int at = static_cast<int>((80 - saved.size()) / 2);
+  const int esc_exits = at + static_cast<int>(saved.find("ESC Exits."));
+  EXPECT_EQ(run_with({KEY_F2, Key_mouse, KEY_ESC}, {press(esc_exits, Msg_y)}), 0);
+  EXPECT_EQ(term_->exhausted, 0) << "the ESC after the click ended the program";
+  EXPECT_EQ(row_text(term_->last, Msg_y), centred_row(saved));
+}
+
+TEST_F(Event_keys, AltDigitsAndAltHomeEndActAsTheKeysTheyStandFor) {
+  EXPECT_EQ(run_with({KEY_ALT_1 + 1, KEY_ESC}), 0);
+  EXPECT_TRUE(exists("data.HEX")) << "Alt-2 saves as F2 does";
+
+  restart();
+  std::vector<std::string> rows;  // the status row and the message line of every frame
+  term_->on_present = [&rows](const Screen_mem& s) {
+    rows.push_back(row_text(s, 3).substr(11) + "#" + row_text(s, Msg_y));
+  };
+  EXPECT_EQ(run_with({KEY_ALT_END, KEY_ALT_0, KEY_ALT_HOME, KEY_ESC}), 0);
+  const std::string fkeys = centred_row("F1 Opens. F2 Saves. F3 Prints. ESC Quits.");
+  const std::string version = centred_row("Bytaram version " BYTARAM_VERSION);
+  auto seen = [&rows](const std::string& line, const std::string& msg) {
+    for (const std::string& r : rows)
+      if (r.find(line) != std::string::npos && r.substr(r.find('#') + 1) == msg) return true;
+    return false;
+  };
+  EXPECT_TRUE(seen("Line:30 ", version)) << "Alt-End went to the last line, Alt-0 showed the version";
+  EXPECT_NE(rows.back().substr(0, rows.back().find('#')).find("Line:1 "), std::string::npos)
+      << "Alt-Home went back to the first line: " << rows.back();
+  EXPECT_EQ(rows.back().substr(rows.back().find('#') + 1), fkeys);
+}
+
+}  // namespace
+}  // namespace bt::test
