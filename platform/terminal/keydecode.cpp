@@ -81,12 +81,12 @@ constexpr Builtin_binding Builtin[] = {
     {"\x1b[Z", KEY_SHIFT_TAB},
     {"\x1bOM", KEY_ENTER_PC},  // keypad Enter in application keypad mode
     // Alt-Home and Alt-End: xterm's modifier 3, in the forms of the Home and End keys above.
-    {"\x1b[1;3H", KEY_ALT_HOME},
-    {"\x1b[1;3F", KEY_ALT_END},
-    {"\x1b[1;3~", KEY_ALT_HOME},
-    {"\x1b[7;3~", KEY_ALT_HOME},
-    {"\x1b[4;3~", KEY_ALT_END},
-    {"\x1b[8;3~", KEY_ALT_END},
+    {"\x1b[1;3H", Key_alt + KEY_HOME_PC},
+    {"\x1b[1;3F", Key_alt + KEY_END_PC},
+    {"\x1b[1;3~", Key_alt + KEY_HOME_PC},
+    {"\x1b[7;3~", Key_alt + KEY_HOME_PC},
+    {"\x1b[4;3~", Key_alt + KEY_END_PC},
+    {"\x1b[8;3~", Key_alt + KEY_END_PC},
 };
 
 // Keys that xterm sends with a modifier parameter (CSI 1;m X or CSI n;m ~). Shift leaves a PC
@@ -170,11 +170,8 @@ bool usable(std::string_view seq) {
 
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
-// A terminal that sends Alt as ESC and the key: Alt-1 to Alt-9 and Alt-0, or -1.
-int alt_digit(uint8_t b) {
-  if (b < '0' || b > '9') return -1;
-  return b == '0' ? KEY_ALT_0 : KEY_ALT_1 + (b - '1');
-}
+// A terminal that sends Alt as ESC and the key: Alt and a digit, or -1.
+int alt_digit(uint8_t b) { return b >= '0' && b <= '9' ? Key_alt + b : -1; }
 
 // Reads the decimal number that begins at p (at most 5 digits), or -1.
 int number_at(std::string_view s, size_t& p) {

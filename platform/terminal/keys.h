@@ -36,19 +36,26 @@ enum Pc_key : int {
   KEY_CTRL_PGDN = 256 + 118,
   KEY_CTRL_HOME = 256 + 119,
   KEY_CTRL_PGUP = 256 + 132,
-  KEY_ALT_1 = 256 + 120,  // Alt-1 to Alt-9 and Alt-0 follow in order
-  KEY_ALT_0 = 256 + 129,
-  KEY_ALT_HOME = 256 + 151,
-  KEY_ALT_END = 256 + 159,
 };
+
+// Alt held with a key: the key's own code plus Key_alt. The PC gives Alt keys scan codes of their
+// own, never ESC; a terminal sends ESC and the key, which the key decoder tells apart from the
+// ESC key by time.
+constexpr int Key_alt = 0x1000;
+constexpr bool is_alt_key(int key) { return key >= Key_alt && key < 2 * Key_alt; }
+// The key that was pressed with Alt.
+constexpr int alt_base(int key) { return key - Key_alt; }
 
 // The key that an alternate stands for, or key itself. Some terminals keep F1, F10 or
 // Ctrl-PgUp and Ctrl-PgDn for their own menus and tabs, so that the program never sees them:
 // Alt-1 to Alt-9 and Alt-0 act as F1 to F10, Alt-Home and Alt-End as Ctrl-PgUp and Ctrl-PgDn.
 constexpr int alternate_key(int key) {
-  if (key >= KEY_ALT_1 && key <= KEY_ALT_0) return KEY_F1 + (key - KEY_ALT_1);
-  if (key == KEY_ALT_HOME) return KEY_CTRL_PGUP;
-  if (key == KEY_ALT_END) return KEY_CTRL_PGDN;
+  if (!is_alt_key(key)) return key;
+  const int base = alt_base(key);
+  if (base >= '1' && base <= '9') return KEY_F1 + (base - '1');
+  if (base == '0') return KEY_F10;
+  if (base == KEY_HOME_PC) return KEY_CTRL_PGUP;
+  if (base == KEY_END_PC) return KEY_CTRL_PGDN;
   return key;
 }
 

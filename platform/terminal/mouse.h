@@ -5,8 +5,8 @@
 namespace bt {
 
 // The key code the key decoder and the terminal backend hand over for a mouse report; it lies
-// above every PC key code. The report itself comes with it (Terminal::mouse).
-constexpr int Key_mouse = 0x1000;
+// above every PC key code, Alt keys included. The report itself comes with it (Terminal::mouse).
+constexpr int Key_mouse = 0x4000;
 
 struct Mouse_report {
   int button = 0;        // 0 left, 1 middle, 2 right; with wheel: 0 up, 1 down

@@ -51,7 +51,7 @@ constexpr Key_cap Key_caps[] = {
     {"kf9", KEY_F9},          {"kf10", KEY_F10},       {"kf11", KEY_F11},        {"kf12", KEY_F12},
     {"kUP5", KEY_CTRL_UP},    {"kDN5", KEY_CTRL_DOWN}, {"kLFT5", KEY_CTRL_LEFT}, {"kRIT5", KEY_CTRL_RIGHT},
     {"kHOM5", KEY_CTRL_HOME}, {"kEND5", KEY_CTRL_END}, {"kPRV5", KEY_CTRL_PGUP}, {"kNXT5", KEY_CTRL_PGDN},
-    {"kHOM3", KEY_ALT_HOME},  {"kEND3", KEY_ALT_END},
+    {"kHOM3", Key_alt + KEY_HOME_PC}, {"kEND3", Key_alt + KEY_END_PC},
 };
 // The terminal description's mouse key: a terminal that has it sends mouse reports when asked.
 constexpr const char* Mouse_cap = "kmous";

@@ -74,7 +74,7 @@ TEST_F(Event_keys, LabelsActWhereverTheMessageLineShowsThem) {
 }
 
 TEST_F(Event_keys, AltDigitsAndAltHomeEndActAsTheKeysTheyStandFor) {
-  EXPECT_EQ(run_with({KEY_ALT_1 + 1, KEY_ESC}), 0);
+  EXPECT_EQ(run_with({Key_alt + '2', KEY_ESC}), 0);
   EXPECT_TRUE(exists("data.HEX")) << "Alt-2 saves as F2 does";
 
   restart();
@@ -82,7 +82,7 @@ TEST_F(Event_keys, AltDigitsAndAltHomeEndActAsTheKeysTheyStandFor) {
   term_->on_present = [&rows](const Screen_mem& s) {
     rows.push_back(row_text(s, 3).substr(11) + "#" + row_text(s, Msg_y));
   };
-  EXPECT_EQ(run_with({KEY_ALT_END, KEY_ALT_0, KEY_ALT_HOME, KEY_ESC}), 0);
+  EXPECT_EQ(run_with({Key_alt + KEY_END_PC, Key_alt + '0', Key_alt + KEY_HOME_PC, KEY_ESC}), 0);
   const std::string fkeys = centred_row("F1 Opens. F2 Saves. F3 Prints. ESC Quits.");
   const std::string version = centred_row("Bytaram version " BYTARAM_VERSION);
   auto seen = [&rows](const std::string& line, const std::string& msg) {

@@ -176,6 +176,8 @@ TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
   }
 }
 
+constexpr int Alt_home = Key_alt + KEY_HOME_PC, Alt_end = Key_alt + KEY_END_PC;
+
 TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
   // Alt as ESC and the key, in one read or typed at once; Alt-Home and Alt-End as xterm, tmux
   // and rxvt send them. Each stands for the key a terminal may keep for itself.
@@ -184,11 +186,11 @@ TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
     int key;
     int stands_for;
   } alts[] = {
-      {"\x1b" "1", KEY_ALT_1, KEY_F1},    {"\x1b" "2", KEY_ALT_1 + 1, KEY_F2},
-      {"\x1b" "3", KEY_ALT_1 + 2, KEY_F3}, {"\x1b" "9", KEY_ALT_1 + 8, KEY_F9},
-      {"\x1b" "0", KEY_ALT_0, KEY_F10},    {"\x1b[1;3H", KEY_ALT_HOME, KEY_CTRL_PGUP},
-      {"\x1b[1;3F", KEY_ALT_END, KEY_CTRL_PGDN}, {"\x1b[1;3~", KEY_ALT_HOME, KEY_CTRL_PGUP},
-      {"\x1b[7;3~", KEY_ALT_HOME, KEY_CTRL_PGUP}, {"\x1b[4;3~", KEY_ALT_END, KEY_CTRL_PGDN},
+      {"\x1b" "1", Key_alt + '1', KEY_F1},    {"\x1b" "2", Key_alt + '2', KEY_F2},
+      {"\x1b" "3", Key_alt + '3', KEY_F3},    {"\x1b" "9", Key_alt + '9', KEY_F9},
+      {"\x1b" "0", Key_alt + '0', KEY_F10},   {"\x1b[1;3H", Alt_home, KEY_CTRL_PGUP},
+      {"\x1b[1;3F", Alt_end, KEY_CTRL_PGDN},  {"\x1b[1;3~", Alt_home, KEY_CTRL_PGUP},
+      {"\x1b[7;3~", Alt_home, KEY_CTRL_PGUP}, {"\x1b[4;3~", Alt_end, KEY_CTRL_PGDN},
   };
   for (const auto& a : alts) {
     Key_decoder d;
@@ -198,12 +200,14 @@ TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
   }
   Key_decoder d;
   d.feed("\x1b", 0);
-  EXPECT_EQ(keys_of(d, "5", Key_decoder::Esc_timeout_ms - 5), std::vector<int>{KEY_ALT_1 + 4});
+  EXPECT_EQ(keys_of(d, "5", Key_decoder::Esc_timeout_ms - 5), std::vector<int>{Key_alt + '5'});
   // Typed after the ESC key has settled: ESC, then the digit.
   d.feed("\x1b", 100);
   EXPECT_EQ(keys_of(d, "5", 100 + Key_decoder::Esc_timeout_ms), (std::vector<int>{KEY_ESC, '5'}));
   // Every other key stands for itself.
-  for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME_PC, '1', KEY_ESC}) EXPECT_EQ(alternate_key(k), k);
+  for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME_PC, '1', KEY_ESC,
+                                                Key_alt + 'x', Key_alt + KEY_PGUP})
+    EXPECT_EQ(alternate_key(k), k);
 }
 
 struct Mouse_case {
@@ -458,9 +462,9 @@ TEST(Key_decoder, ArbitraryBytesGiveOnlyKeyCodesAndSettle) {
   for (const Sent& s : Terminal_keys)
     if (s.key >= 256) extended.insert(s.key);
   for (int k : std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9,
-                                          KEY_F11, KEY_ALT_HOME, KEY_ALT_END, Key_mouse})
+                                          KEY_F11, Alt_home, Alt_end, Key_mouse})
     extended.insert(k);
-  for (int k = KEY_ALT_1; k <= KEY_ALT_0; ++k) extended.insert(k);
+  for (int k = '0'; k <= '9'; ++k) extended.insert(Key_alt + k);
   const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;~^$ABCDHFPQRSZ~a\x7f\r\x03\xc3\xa9\xe2\x94";
   std::mt19937 rng(12345);
   Key_decoder d;
