@@ -79,9 +79,12 @@ constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', '
 // The long options' codes lie above every character, so that an error names which form was used.
 enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_goto, Opt_no_mouse };
 constexpr option Long_options[] = {
-    {"help", no_argument, nullptr, Opt_help},         {"version", no_argument, nullptr, Opt_version},
-    {"color", required_argument, nullptr, Opt_color}, {"whole", no_argument, nullptr, Opt_whole},
-    {"goto", required_argument, nullptr, Opt_goto},   {"no-mouse", no_argument, nullptr, Opt_no_mouse},
+    {"help", no_argument, nullptr, Opt_help},
+    {"version", no_argument, nullptr, Opt_version},
+    {"color", required_argument, nullptr, Opt_color},
+    {"whole", no_argument, nullptr, Opt_whole},
+    {"goto", required_argument, nullptr, Opt_goto},
+    {"no-mouse", no_argument, nullptr, Opt_no_mouse},
     {nullptr, 0, nullptr, 0},
 };
 // '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option

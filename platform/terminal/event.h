@@ -11,10 +11,10 @@
 namespace bt {
 
 struct Event_rec {
-  int16_t type = 0;    // 0 key; 1 mouse
-  int16_t key = 0;     // character code, or 256 + BIOS scan code
+  int16_t type = 0;      // 0 key; 1 mouse
+  int16_t key = 0;       // character code, or 256 + BIOS scan code
   Mouse_report mouse{};  // type 1: the report, in screen cells
-  int64_t at_ms = 0;   // type 1: when it was read, on the system's clock
+  int64_t at_ms = 0;     // type 1: when it was read, on the system's clock
 };
 // The last event; written by wait_event only.
 extern Event_rec Event;

@@ -322,7 +322,8 @@ void Key_decoder::byte(uint8_t b) {
       seq_.push_back(static_cast<char>(b));
       if (seq_.size() == 3) {
         const auto at = [this](size_t i) { return static_cast<uint8_t>(seq_[i]); };
-        if (at(0) >= 32 && at(1) > 32 && at(2) > 32) emit_mouse(mouse_from_code(at(0) - 32, at(1) - 33, at(2) - 33, false));
+        if (at(0) >= 32 && at(1) > 32 && at(2) > 32)
+          emit_mouse(mouse_from_code(at(0) - 32, at(1) - 33, at(2) - 33, false));
         seq_.clear();
         state_ = State::ground;
       }

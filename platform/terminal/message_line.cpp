@@ -79,7 +79,8 @@ int msg_column_at(int x, int y) {
 std::string msg_cells() {
   std::string cells;
   const int w = msg_width();
-  for (int col = 0; col < w; ++col) cells.push_back(static_cast<char>(Screen.at(left_x() + col, line_y()).ch));
+  for (int col = 0; col < w; ++col)
+    cells.push_back(static_cast<char>(Screen.at(left_x() + col, line_y()).ch));
   return cells;
 }
 

@@ -51,8 +51,9 @@ constexpr Key_cap Key_caps[] = {
     {"kf9", KEY_F9},          {"kf10", KEY_F10},       {"kf11", KEY_F11},        {"kf12", KEY_F12},
     {"kUP5", KEY_CTRL_UP},    {"kDN5", KEY_CTRL_DOWN}, {"kLFT5", KEY_CTRL_LEFT}, {"kRIT5", KEY_CTRL_RIGHT},
     {"kHOM5", KEY_CTRL_HOME}, {"kEND5", KEY_CTRL_END}, {"kPRV5", KEY_CTRL_PGUP}, {"kNXT5", KEY_CTRL_PGDN},
-    {"kHOM3", Key_alt + KEY_HOME_PC}, {"kEND3", Key_alt + KEY_END_PC},
 };
+// Alt-Home and Alt-End, which stand for Ctrl-PgUp and Ctrl-PgDn where a terminal keeps those.
+constexpr Key_cap Alt_key_caps[] = {{"kHOM3", Key_alt + KEY_HOME_PC}, {"kEND3", Key_alt + KEY_END_PC}};
 // The terminal description's mouse key: a terminal that has it sends mouse reports when asked.
 constexpr const char* Mouse_cap = "kmous";
 
@@ -160,6 +161,7 @@ bool Tty_terminal::open() {
     return give_up_keys("TERM is not set; set it to your terminal's type");
   std::vector<const char*> key_names;
   for (const Key_cap& k : Key_caps) key_names.push_back(k.name);
+  for (const Key_cap& k : Alt_key_caps) key_names.push_back(k.name);
   key_names.push_back(Mouse_cap);
   Term_caps caps;
   switch (load_caps(type, key_names, caps)) {
@@ -179,8 +181,9 @@ bool Tty_terminal::open() {
 
   mouse_on_ = false;
   for (const auto& [name, seq] : caps.keys) {
-    for (const Key_cap& k : Key_caps)
-      if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
+    for (const auto& table : {std::span<const Key_cap>(Key_caps), std::span<const Key_cap>(Alt_key_caps)})
+      for (const Key_cap& k : table)
+        if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
     if (name == Mouse_cap) mouse_on_ = mouse_wanted();
   }
   const Colour_mode mode = colour_mode_for(caps);

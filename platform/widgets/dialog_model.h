@@ -30,8 +30,8 @@ struct Dialog {
   Focus focus = Focus::list;
   bool armed = false;  // the last key was Enter on a file and put its name into the field
   std::string notice;
-  int clicked = -1;         // the entry clicked last, -1 after a double click or a key
-  int64_t clicked_ms = 0;   // when
+  int clicked = -1;        // the entry clicked last, -1 after a double click or a key
+  int64_t clicked_ms = 0;  // when
   // What a choice returns.
   std::string chosen_dir, chosen_name;
 

@@ -41,10 +41,8 @@ TEST_F(Event_keys, ClickOnALabelActsAsItsKey) {
     int x;
     bool saved;
   } cases[] = {
-      {"the F of F2 Saves.", 29, true},
-      {"the dot of F2 Saves.", 37, true},
-      {"the blank after F2 Saves.", 38, false},
-      {"F3 Prints.", 39, false},  // prints, saves nothing
+      {"the F of F2 Saves.", 29, true},         {"the dot of F2 Saves.", 37, true},
+      {"the blank after F2 Saves.", 38, false}, {"F3 Prints.", 39, false},  // prints, saves nothing
       {"the blank before the line", 10, false},
   };
   for (const auto& c : cases) {

@@ -23,8 +23,8 @@ TEST(Options, MouseIsLeftToTheTerminalByTheOptionOrTheSetting) {
     const char* setting;
     bool mouse;
   } cases[] = {
-      {{}, nullptr, true},          {{"--no-mouse"}, nullptr, false}, {{}, "off", false},
-      {{}, "on", true},             {{}, "", true},                   {{"a", "--no-mouse"}, "on", false},
+      {{}, nullptr, true}, {{"--no-mouse"}, nullptr, false},   {{}, "off", false}, {{}, "on", true},
+      {{}, "", true},      {{"a", "--no-mouse"}, "on", false},
   };
   for (const auto& c : cases) {
     const Options o = parse(c.args, nullptr, c.setting);

@@ -186,9 +186,10 @@ TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
     int key;
     int stands_for;
   } alts[] = {
-      {"\x1b" "1", Key_alt + '1', KEY_F1},    {"\x1b" "2", Key_alt + '2', KEY_F2},
-      {"\x1b" "3", Key_alt + '3', KEY_F3},    {"\x1b" "9", Key_alt + '9', KEY_F9},
-      {"\x1b" "0", Key_alt + '0', KEY_F10},   {"\x1b[1;3H", Alt_home, KEY_CTRL_PGUP},
+      // \033 is ESC, and the digit after it stands on its own (an octal escape takes three).
+      {"\0331", Key_alt + '1', KEY_F1},       {"\0332", Key_alt + '2', KEY_F2},
+      {"\0333", Key_alt + '3', KEY_F3},       {"\0339", Key_alt + '9', KEY_F9},
+      {"\0330", Key_alt + '0', KEY_F10},      {"\x1b[1;3H", Alt_home, KEY_CTRL_PGUP},
       {"\x1b[1;3F", Alt_end, KEY_CTRL_PGDN},  {"\x1b[1;3~", Alt_home, KEY_CTRL_PGUP},
       {"\x1b[7;3~", Alt_home, KEY_CTRL_PGUP}, {"\x1b[4;3~", Alt_end, KEY_CTRL_PGDN},
   };

@@ -118,12 +118,9 @@ TEST_F(Pointer, WheelStepMovesThreeLinesAsUpAndDownDo) {
     int from_line, from_top, button;
     int line, top;
   } steps[] = {
-      {"down inside the window", 0, 0, 1, 3, 0},
-      {"down at the last row scrolls", 16, 0, 1, 19, 2},
-      {"down near the last line", 38, 22, 1, 39, 22},
-      {"up inside the window", 10, 5, 0, 7, 5},
-      {"up at the first row scrolls", 6, 5, 0, 3, 3},
-      {"up near the first line", 1, 0, 0, 0, 0},
+      {"down inside the window", 0, 0, 1, 3, 0},      {"down at the last row scrolls", 16, 0, 1, 19, 2},
+      {"down near the last line", 38, 22, 1, 39, 22}, {"up inside the window", 10, 5, 0, 7, 5},
+      {"up at the first row scrolls", 6, 5, 0, 3, 3}, {"up near the first line", 1, 0, 0, 0, 0},
   };
   for (const auto& s : steps) {
     Editor.line = s.from_line;
