@@ -270,6 +270,10 @@ int Key_decoder::take_key() {
   if (keys_.empty()) return -1;
   const int k = keys_.front();
   keys_.pop_front();
+  if (k == Key_mouse) {
+    mouse_ = mice_.front();
+    mice_.pop_front();
+  }
   return k;
 }
 
@@ -283,12 +287,6 @@ void Key_decoder::emit_mouse(const Mouse_report& m) {
   mice_.push_back(m);
 }
 
-Mouse_report Key_decoder::take_mouse() {
-  if (mice_.empty()) return {};
-  const Mouse_report m = mice_.front();
-  mice_.pop_front();
-  return m;
-}
 
 void Key_decoder::settle_timeout() {
   if (state_ == State::x10) {

@@ -53,9 +53,10 @@ class Key_decoder {
 
   bool has_key() const { return !keys_.empty(); }
   // The next decoded key, or -1 when there is none. Key_mouse stands for a mouse report, which
-  // take_mouse then gives.
+  // mouse() then gives.
   int take_key();
-  Mouse_report take_mouse();
+  // The report of the last Key_mouse taken.
+  const Mouse_report& mouse() const { return mouse_; }
   // True while bytes of an unfinished sequence or character are held.
   bool pending() const { return state_ != State::ground; }
 
@@ -80,6 +81,7 @@ class Key_decoder {
   std::vector<Binding> added_;
   std::deque<int> keys_;
   std::deque<Mouse_report> mice_;  // one for each Key_mouse in keys_, in the same order
+  Mouse_report mouse_;
   State state_ = State::ground;
   std::string seq_;        // bytes of the escape sequence so far, ESC included (x10: the report)
   uint32_t code_ = 0;      // UTF-8: code point so far

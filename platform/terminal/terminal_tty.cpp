@@ -341,7 +341,7 @@ int Tty_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
     while (dec_.has_key()) {
       const int k = dec_.take_key();
       if (k == Key_mouse) {
-        if (to_screen(dec_.take_mouse())) return k;
+        if (to_screen(dec_.mouse())) return k;
         continue;
       }
       if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;

@@ -253,15 +253,21 @@ TEST(Key_decoder, MouseReportsDecodeWithTheirCell) {
   };
   for (const Mouse_case& c : cases) {
     Key_decoder d;
-    EXPECT_EQ(keys_of(d, c.bytes + "x"), (std::vector<int>{Key_mouse, 'x'})) << c.what;
-    EXPECT_TRUE(same(d.take_mouse(), c.m)) << c.what;
+    d.feed(c.bytes + "x", 0);
+    EXPECT_EQ(d.take_key(), Key_mouse) << c.what;
+    EXPECT_TRUE(same(d.mouse(), c.m)) << c.what;
+    EXPECT_EQ(drain(d), std::vector<int>{'x'}) << c.what;
   }
   // Split over reads, and among keys: each report comes with its own key, in order.
   Key_decoder d;
   d.feed("a\x1b[<0;3", 0);
-  EXPECT_EQ(keys_of(d, "0;4M\x1b[<65;1;1Mb", 1), (std::vector<int>{'a', Key_mouse, Key_mouse, 'b'}));
-  EXPECT_TRUE(same(d.take_mouse(), mouse(0, 29, 3)));
-  EXPECT_TRUE(same(d.take_mouse(), with(mouse(1, 0, 0), &Mouse_report::wheel)));
+  d.feed("0;4M\x1b[<65;1;1Mb", 1);
+  EXPECT_EQ(d.take_key(), 'a');
+  EXPECT_EQ(d.take_key(), Key_mouse);
+  EXPECT_TRUE(same(d.mouse(), mouse(0, 29, 3)));
+  EXPECT_EQ(d.take_key(), Key_mouse);
+  EXPECT_TRUE(same(d.mouse(), with(mouse(1, 0, 0), &Mouse_report::wheel)));
+  EXPECT_EQ(d.take_key(), 'b');
 }
 
 TEST(Key_decoder, BrokenMouseReportsAreDroppedWhole) {
