@@ -236,7 +236,9 @@ std::string Tty_terminal::begin_bytes() { return mouse_on_ ? r_->begin() + Mouse
 std::string Tty_terminal::end_bytes() const { return mouse_on_ ? Mouse_off + r_->end() : r_->end(); }
 
 bool Tty_terminal::to_screen(Mouse_report m) {
-  // While the notice stands in for the screen, no cell of it is shown.
+  // While the notice stands in for the screen, no cell of it is shown. A terminal of 24 rows
+  // shows the screen without its top row.
+  if (rows_ == Scr_rows - 1) ++m.y;
   if (!r_->fits() || m.x >= Scr_cols || m.y >= Scr_rows) return false;
   mouse_ = m;
   return true;
