@@ -15,16 +15,11 @@
 namespace bt::test {
 namespace {
 
+constexpr Mouse_report click_at(int x, int y) { return mouse_from_code(0, x, y, false); }
+
 // The function-key line is row 24: "F1 Opens." from column 19, "F2 Saves." from 29,
 // "F3 Prints." from 39, "ESC Quits." from 50.
 constexpr int Msg_y = 24;
-
-Mouse_report press(int x, int y) {
-  Mouse_report m;
-  m.x = x;
-  m.y = y;
-  return m;
-}
 
 class Event_keys : public App_test {
  protected:
@@ -48,14 +43,14 @@ TEST_F(Event_keys, ClickOnALabelActsAsItsKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
-    EXPECT_EQ(run_with({Key_mouse, KEY_ESC}, {press(c.x, Msg_y)}), 0);
+    EXPECT_EQ(run_with({Key_mouse, KEY_ESC}, {click_at(c.x, Msg_y)}), 0);
     EXPECT_EQ(exists("data.HEX"), c.saved);
     EXPECT_EQ(term_->exhausted, 0);
     std::remove("data.HEX");
   }
   // ESC Quits. ends the program: the ESC after it is never read.
   restart();
-  EXPECT_EQ(run_with({Key_mouse, KEY_F2}, {press(59, Msg_y)}), 0);
+  EXPECT_EQ(run_with({Key_mouse, KEY_F2}, {click_at(59, Msg_y)}), 0);
   EXPECT_FALSE(exists("data.HEX"));
   EXPECT_EQ(term_->keys.size(), 1u);
 }
@@ -66,7 +61,7 @@ TEST_F(Event_keys, LabelsActWhereverTheMessageLineShowsThem) {
   const std::string saved = "data.bin has been saved as data.HEX. F1 Opens. F3 Prints. ESC Exits.";
   const int at = static_cast<int>((80 - saved.size()) / 2);
   const int esc_exits = at + static_cast<int>(saved.find("ESC Exits."));
-  EXPECT_EQ(run_with({KEY_F2, Key_mouse, KEY_ESC}, {press(esc_exits, Msg_y)}), 0);
+  EXPECT_EQ(run_with({KEY_F2, Key_mouse, KEY_ESC}, {click_at(esc_exits, Msg_y)}), 0);
   EXPECT_EQ(term_->exhausted, 0) << "the ESC after the click ended the program";
   EXPECT_EQ(row_text(term_->last, Msg_y), centred_row(saved));
 }

@@ -280,12 +280,7 @@ int step_and_snapshot() {
   return snapshot();
 }
 
-Mouse_report left_press(int x, int y) {
-  Mouse_report m;
-  m.x = x;
-  m.y = y;
-  return m;
-}
+constexpr Mouse_report click_at(int x, int y) { return mouse_from_code(0, x, y, false); }
 
 class File_dialog_mouse : public File_dialog {
  protected:
@@ -300,7 +295,7 @@ class File_dialog_mouse : public File_dialog {
     fullname = "kept";
     return run(keys);
   }
-  static Mouse_report entry(int row) { return left_press(Entry_x + 3, List_y + row); }
+  static Mouse_report entry(int row) { return click_at(Entry_x + 3, List_y + row); }
 };
 
 constexpr int Mouse = Key_mouse;
@@ -329,7 +324,7 @@ TEST_F(File_dialog_mouse, ClickSelectsAndOnlyAQuickSecondClickOnTheSameEntryActs
       {"two clicks too far apart", Double_click_ms + 1, {entry(6), entry(6)}, 6},
       {"two quick clicks on two entries", 10, {entry(6), entry(7)}, 7},
       {"a click below the last entry", 10, {entry(3), entry(10)}, 3},
-      {"a click on the border", 10, {entry(4), left_press(Inside_x0 - 1, List_y + 4)}, 4},
+      {"a click on the border", 10, {entry(4), click_at(Inside_x0 - 1, List_y + 4)}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

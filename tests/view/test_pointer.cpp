@@ -28,12 +28,7 @@ class Pointer : public Viewer_test {
     Event.mouse = m;
     editor_event(&Editor, &Editor_win);
   }
-  static Mouse_report at(int x, int y) {
-    Mouse_report m;
-    m.x = x;
-    m.y = y;
-    return m;
-  }
+  static Mouse_report at(int x, int y) { return mouse_from_code(0, x, y, false); }
   static Mouse_report wheel(int button) {
     Mouse_report m = at(40, 10);
     m.wheel = true;
