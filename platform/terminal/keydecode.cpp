@@ -287,11 +287,9 @@ void Key_decoder::emit_mouse(const Mouse_report& m) {
   mice_.push_back(m);
 }
 
-
 void Key_decoder::settle_timeout() {
-  if (state_ == State::x10) {
-    // A report cut short is dropped.
-  } else if (state_ == State::escape) {
+  // Anything else cut short (a broken sequence, a character or a mouse report) is dropped.
+  if (state_ == State::escape) {
     // The terminal writes a sequence at once; bytes that stopped halfway were not one.
     if (const int k = lookup(seq_); k >= 0)
       emit(k);
