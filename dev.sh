@@ -57,9 +57,9 @@ case "${1:-}" in
     install_missing deps/build.txt deps/test.txt
     # The tests are asked for explicitly, whatever an earlier ./dev.sh run configured, and a
     # run that finds no test fails.
-    build "$ROOT/build" -DBYTARAM_TESTS=ON
+    build "$ROOT/build" -DBYTARAM_TESTS=ON -DBYTARAM_WERROR=ON
     (cd "$ROOT/build" && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900)
-    build "$ROOT/build-asan" -DBYTARAM_TESTS=ON -DBYTARAM_SANITIZE=ON
+    build "$ROOT/build-asan" -DBYTARAM_TESTS=ON -DBYTARAM_SANITIZE=ON -DBYTARAM_WERROR=ON
     (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
        ctest --output-on-failure --no-tests=error -j "$JOBS" -L unit --timeout 900)
     for extra in "$ROOT"/tests/extra/*.sh; do

@@ -6,12 +6,12 @@
 #include "app/shell.h"
 #include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/console.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/process.h"
-#include "platform/terminal/video.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/console.h"
+#include "platform/kit/event.h"
+#include "platform/process/process.h"
+#include "platform/kit/video.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
 
 namespace bt {
 

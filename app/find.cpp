@@ -7,8 +7,8 @@
 
 #include "document/convert.h"
 #include "platform/files/file_names.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/progress.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/progress.h"
 #include "platform/widgets/line_prompt.h"
 #include "view/navigate.h"
 
@@ -145,7 +145,8 @@ void find_command(Editor_rec* editor, Window* win) {
     return;
   }
   doc_need(editor, UINT64_MAX);  // the search runs to the end of the input
-  const uint64_t cursor = static_cast<uint64_t>(editor->line) * Bytes_per_line + editor->col / 3;
+  const uint64_t cursor =
+      static_cast<uint64_t>(editor->line) * Bytes_per_line + static_cast<uint64_t>(editor->col / 3);
   Progress progress(Finding);
   bool stopped = false;
   const auto hit = find_bytes(editor, *needle, cursor, &progress, &stopped);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "document/editor.h"
-#include "platform/terminal/progress.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/progress.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

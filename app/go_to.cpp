@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/message_line.h"
+#include "platform/kit/message_line.h"
 #include "platform/widgets/line_prompt.h"
 #include "view/navigate.h"
 
@@ -48,7 +48,8 @@ std::optional<uint64_t> parse_offset(const std::string& typed) {
   for (const char c : s) {
     const int d = digit_value(c, base);
     if (d < 0) return std::nullopt;
-    v = v > (Max - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base) ? Max : v * base + d;
+    const auto digit = static_cast<uint64_t>(d), radix = static_cast<uint64_t>(base);
+    v = v > (Max - digit) / radix ? Max : v * radix + digit;
   }
   return v;
 }

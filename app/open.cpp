@@ -5,8 +5,8 @@
 #include "document/convert.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/message_line.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/message_line.h"
 #include "platform/widgets/file_dialog.h"
 #include "view/display.h"
 

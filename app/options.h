@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal/colour_choice.h"
+#include "platform/tty/colour_choice.h"
 
 namespace bt {
 

@@ -4,9 +4,9 @@
 #include "platform/files/files.h"
 #include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/video.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/video.h"
 
 namespace bt {
 

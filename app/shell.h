@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 
@@ -15,7 +15,7 @@ extern Window Editor_win;  // the viewer
 
 constexpr int Msg_row = 24;
 
-// Start-up steps 5 to 8: the background window over the whole screen in white on red with the
+// The start-up windows: the background window over the whole screen in white on red with the
 // message line and the function keys on it, and the viewer window created (not drawn yet).
 // False when a window could not be created; nothing is drawn into a window that was not.
 bool create_windows();

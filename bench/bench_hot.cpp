@@ -24,13 +24,14 @@
 #include "output/printout.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/terminfo.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/tty/renderer.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/terminal.h"
+#include "platform/tty/tty_terminal.h"
+#include "platform/tty/terminfo.h"
+#include "platform/kit/window.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/seams/ports.h"
 #include "tests/support/seams/screen.h"
@@ -138,7 +139,7 @@ void key_bench(benchmark::State& state, int key) {
     editor_event(&Editor, &Editor_win);
   }
 }
-void BM_editor_event_down(benchmark::State& state) { key_bench(state, KEY_DOWN_PC); }
+void BM_editor_event_down(benchmark::State& state) { key_bench(state, KEY_DOWN); }
 void BM_editor_event_pgdn(benchmark::State& state) { key_bench(state, KEY_PGDN); }
 BENCHMARK(BM_editor_event_down);
 BENCHMARK(BM_editor_event_pgdn);

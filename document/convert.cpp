@@ -58,6 +58,33 @@ void convert_reset() {
   Last_read = Read_outcome{};
 }
 
+namespace {
+
+// Reads the file straight into data, in the reader's blocks, up to Max_bytes. The test looks at
+// the byte that would begin a line: the conversion ends at a line start where the file has ended
+// or holds a byte 26 (ended), and the bytes before it are kept.
+size_t read_lines(Byte_reader& in, uint8_t* data, bool& ended) {
+  size_t held = 0;
+  while (held < static_cast<size_t>(Max_bytes)) {
+    const size_t got = in.read(data + held, Max_bytes - held);
+    if (got == 0) {
+      ended = true;
+      return held;
+    }
+    const size_t end = held + got;
+    for (size_t start = (held + Bytes_per_line - 1) / Bytes_per_line * Bytes_per_line; start < end;
+         start += Bytes_per_line)
+      if (data[start] == Ctrl_z) {
+        ended = true;
+        return start;
+      }
+    held = end;
+  }
+  return held;
+}
+
+}  // namespace
+
 int16_t read_file(Editor_rec* editor, size_t read_size) {
   int16_t result = 1;
   Trunc = 0;
@@ -80,37 +107,15 @@ int16_t read_file(Editor_rec* editor, size_t read_size) {
       named && (editor->name == Stdin_name ? in.open_fd(0, Stdin_title) : in.open(editor->name));
   if (named && !opened) Last_read.open_error = errno != 0 ? errno : EIO;
   if (opened) {
-    // The file is read straight into the store, in the reader's blocks. The test looks at the
-    // byte that would begin a line: the conversion ends at a line start where the file has
-    // ended or holds a byte 26.
     store.bytes.resize(Max_bytes);  // room taken by create_edit: nothing allocated or written
-    uint8_t* const data = store.bytes.data();
-    size_t held = 0;
     bool ended = false;
-    while (!ended && held < static_cast<size_t>(Max_bytes)) {
-      const size_t got = in.read(data + held, Max_bytes - held);
-      if (got == 0) {
-        ended = true;
-        break;
-      }
-      const size_t end = held + got;
-      for (size_t start = (held + Bytes_per_line - 1) / Bytes_per_line * Bytes_per_line; start < end;
-           start += Bytes_per_line)
-        if (data[start] == Ctrl_z) {
-          ended = true;
-          held = start;
-          break;
-        }
-      if (!ended) held = end;
-    }
-    if (!ended) {
-      // Every line is full: a byte more that would begin a line means the file did not fit.
-      uint8_t next = 0;
-      if (in.read(&next, 1) == 1 && next != Ctrl_z) {
-        result = 0;
-        Trunc = 1;
-        store.cut = true;
-      }
+    const size_t held = read_lines(in, store.bytes.data(), ended);
+    // Every line is full: a byte more that would begin a line means the file did not fit.
+    uint8_t next = 0;
+    if (!ended && in.read(&next, 1) == 1 && next != Ctrl_z) {
+      result = 0;
+      Trunc = 1;
+      store.cut = true;
     }
     store.bytes.resize(held);
     stored = static_cast<int>((held + Bytes_per_line - 1) / Bytes_per_line);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/terminal/palette.h"
+#include "platform/kit/palette.h"
 
 namespace bt {
 

@@ -10,7 +10,7 @@
 #include "document/hex_line.h"
 #include "document/trim_set.h"
 #include "platform/files/block_file.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

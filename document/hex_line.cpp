@@ -15,7 +15,7 @@ struct Entry_tables {
 constexpr Entry_tables make_tables() {
   constexpr char Digits[] = "0123456789ABCDEF";
   Entry_tables t;
-  for (int v = 0; v < 256; ++v) {
+  for (size_t v = 0; v < 256; ++v) {
     t.hex[v] = {Digits[v / 16], Digits[v % 16], ',', '\0'};
     t.chr[v] = v < 32 ? '.' : static_cast<char>(v);
   }

@@ -11,7 +11,7 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 
 using namespace bt;
 

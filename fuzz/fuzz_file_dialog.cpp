@@ -9,9 +9,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/files/files.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/terminal.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/seams/file_faults.h"
 #include "tests/support/seams/headless.h"
@@ -20,9 +20,9 @@ using namespace bt;
 
 namespace {
 
-constexpr int Keys[] = {KEY_ENTER_PC, KEY_TAB_PC,   KEY_SHIFT_TAB, KEY_BACKSPACE_PC, KEY_UP_PC,
-                        KEY_DOWN_PC,  KEY_PGUP,     KEY_PGDN,      KEY_HOME_PC,      KEY_END_PC,
-                        KEY_LEFT_PC,  KEY_RIGHT_PC, KEY_DELETE,    KEY_CTRL_HOME,    KEY_CTRL_END,
+constexpr int Keys[] = {KEY_ENTER, KEY_TAB,   KEY_SHIFT_TAB, KEY_BACKSPACE, KEY_UP,
+                        KEY_DOWN,  KEY_PGUP,     KEY_PGDN,      KEY_HOME,      KEY_END,
+                        KEY_LEFT,  KEY_RIGHT, KEY_DELETE,    KEY_CTRL_HOME,    KEY_CTRL_END,
                         KEY_F1,       KEY_INSERT,   KEY_ESC};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/terminal/keydecode.h"
+#include "platform/tty/keydecode.h"
 
 using namespace bt;
 

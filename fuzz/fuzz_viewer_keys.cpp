@@ -11,10 +11,10 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/window.h"
 #include "view/display.h"
 #include "view/highlight.h"
 #include "view/navigate.h"
@@ -24,10 +24,10 @@ using namespace bt;
 namespace {
 
 // The keys the viewer acts on, and a few it must leave alone.
-constexpr int Keys[] = {KEY_UP_PC,     KEY_DOWN_PC,   KEY_LEFT_PC, KEY_RIGHT_PC,  KEY_HOME_PC,
-                        KEY_END_PC,    KEY_PGUP,      KEY_PGDN,    KEY_CTRL_HOME, KEY_CTRL_END,
-                        KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_F1,      'a',           KEY_ENTER_PC,
-                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN_PC, KEY_UP_PC,     KEY_RIGHT_PC};
+constexpr int Keys[] = {KEY_UP,     KEY_DOWN,   KEY_LEFT, KEY_RIGHT,  KEY_HOME,
+                        KEY_END,    KEY_PGUP,      KEY_PGDN,    KEY_CTRL_HOME, KEY_CTRL_END,
+                        KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_F1,      'a',           KEY_ENTER,
+                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN, KEY_UP,     KEY_RIGHT};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 
 void check(int step) {

@@ -11,7 +11,7 @@
 
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
-#include "platform/terminal/progress.h"
+#include "platform/kit/progress.h"
 
 namespace bt {
 

@@ -9,12 +9,12 @@
 #include "platform/files/file_names.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spool_file.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/event.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/terminal.h"
 
 namespace bt {
 

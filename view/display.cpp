@@ -75,7 +75,7 @@ int16_t editor_xpos(Editor_rec* editor) {
   int v = 0;
   // Positions past the end of the text count one column each; the block is zero-filled.
   for (int i = 0; i < editor->col && i < Line_size; ++i)
-    v += t[i] == '\t' ? tab_width(v, editor->tab_size) : 1;
+    v += t[static_cast<size_t>(i)] == '\t' ? tab_width(v, editor->tab_size) : 1;
   return static_cast<int16_t>(v);
 }
 

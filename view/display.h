@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/editor.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

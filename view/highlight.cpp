@@ -2,8 +2,8 @@
 #include "view/highlight.h"
 
 #include "document/line_layout.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/window.h"
 #include "view/display.h"
 
 namespace bt {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "document/editor.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

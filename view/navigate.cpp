@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "document/line_layout.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "view/display.h"
 #include "view/pointer.h"
 
@@ -54,7 +54,7 @@ int16_t move_up(Editor_rec* editor, Window* win, int16_t key) {
   const int16_t vcol = begin_vertical(editor, win);
   int16_t result = 0;
   switch (key) {
-    case KEY_UP_PC:
+    case KEY_UP:
       if (editor->line > 0) {
         --editor->line;
         if (editor->top_line > editor->line) {
@@ -93,7 +93,7 @@ int16_t move_down(Editor_rec* editor, Window* win, int16_t key) {
     result = Redraw_rows;
   };
   switch (key) {
-    case KEY_DOWN_PC:
+    case KEY_DOWN:
       if (editor->line < n - 1 && editor->line < editor->top_line + rows - 1) {
         ++editor->line;
       } else if (editor->top_line + rows < n) {
@@ -145,17 +145,17 @@ void apply_key(Editor_rec* editor, Window* win, int16_t key) {
   // Input read only as far as it is needed: enough lines for the move, all for the last line.
   if (key == KEY_CTRL_PGDN)
     doc_need(editor, UINT64_MAX);
-  else if (key == KEY_DOWN_PC || key == KEY_PGDN)
+  else if (key == KEY_DOWN || key == KEY_PGDN)
     doc_need(editor, static_cast<uint64_t>(editor->top_line + 2 * rows + 1) * Bytes_per_line + 1);
   switch (key) {
-    case KEY_HOME_PC: editor->col = 0; break;
-    case KEY_UP_PC:
+    case KEY_HOME: editor->col = 0; break;
+    case KEY_UP:
     case KEY_PGUP:
     case KEY_CTRL_PGUP: editor->redraw |= move_up(editor, win, key); break;
-    case KEY_LEFT_PC: move_left(editor); break;
-    case KEY_RIGHT_PC: move_right(editor); break;
-    case KEY_END_PC: editor->col = Last_hex_col; break;
-    case KEY_DOWN_PC:
+    case KEY_LEFT: move_left(editor); break;
+    case KEY_RIGHT: move_right(editor); break;
+    case KEY_END: editor->col = Last_hex_col; break;
+    case KEY_DOWN:
     case KEY_PGDN:
     case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, key); break;
     case KEY_CTRL_END: editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1; break;
@@ -177,7 +177,7 @@ void editor_event(Editor_rec* editor, Window* win) {
   if (Event.type == 1) {
     const Mouse_report& m = Event.mouse;
     if (const int step = wheel_step(m); step != 0) {
-      for (int i = 0; i < Wheel_lines; ++i) apply_key(editor, win, step < 0 ? KEY_UP_PC : KEY_DOWN_PC);
+      for (int i = 0; i < Wheel_lines; ++i) apply_key(editor, win, step < 0 ? KEY_UP : KEY_DOWN);
     } else if (left_click(m)) {
       if (const int64_t at = byte_at_cell(editor, win, m.x, m.y); at >= 0) {
         goto_byte(editor, win, static_cast<uint64_t>(at));  // trims the line left, as Up and Down do

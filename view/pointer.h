@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "document/editor.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 
 namespace bt {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/kit/glyphs.h"
 
 namespace bt {
 

@@ -4,11 +4,11 @@
 #include <poll.h>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/terminal.h"
 
 namespace bt {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "platform/files/files.h"
-#include "platform/terminal/clock.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 
 namespace bt {
 

@@ -19,7 +19,7 @@
 #include "platform/files/files.h"
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
-#include "platform/terminal/event.h"
+#include "platform/kit/event.h"
 
 namespace bt {
 

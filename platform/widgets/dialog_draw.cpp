@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/screen.h"
+#include "platform/kit/screen.h"
 
 namespace bt {
 

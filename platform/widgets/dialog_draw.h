@@ -1,8 +1,8 @@
 // The file dialog's drawing: its window over the middle of the viewer, and the model drawn into it.
 #pragma once
 
-#include "platform/terminal/palette.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/window.h"
 #include "platform/widgets/dialog_model.h"
 
 namespace bt {

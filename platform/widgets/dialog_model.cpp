@@ -10,8 +10,8 @@
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
 
 namespace bt {
 
@@ -114,16 +114,16 @@ Outcome Dialog::accept() {
 Outcome Dialog::list_key(int key, bool was_armed) {
   const int n = static_cast<int>(entries.size());
   switch (key) {
-    case KEY_UP_PC: move_to(sel - 1); break;
-    case KEY_DOWN_PC: move_to(sel + 1); break;
+    case KEY_UP: move_to(sel - 1); break;
+    case KEY_DOWN: move_to(sel + 1); break;
     case KEY_PGUP: move_to(sel - List_rows); break;
     case KEY_PGDN: move_to(sel + List_rows); break;
-    case KEY_HOME_PC: move_to(0); break;
-    case KEY_END_PC: move_to(n - 1); break;
-    case KEY_BACKSPACE_PC:
+    case KEY_HOME: move_to(0); break;
+    case KEY_END: move_to(n - 1); break;
+    case KEY_BACKSPACE:
       if (dir != "/") enter(parent_dir(dir), base_name(dir));
       break;
-    case KEY_ENTER_PC: {
+    case KEY_ENTER: {
       if (n == 0) break;
       const Dir_entry e = entries[static_cast<size_t>(sel)];
       if (e.is_dir) {
@@ -158,16 +158,16 @@ Outcome Dialog::list_key(int key, bool was_armed) {
 
 Outcome Dialog::field_key(int key) {
   switch (key) {
-    case KEY_ENTER_PC: return accept();
-    case KEY_LEFT_PC:
+    case KEY_ENTER: return accept();
+    case KEY_LEFT:
       if (fpos > 0) fpos = snap(field, fpos - 1);
       break;
-    case KEY_RIGHT_PC:
+    case KEY_RIGHT:
       if (fpos < field.size()) fpos += char_step(field, fpos);
       break;
-    case KEY_HOME_PC: fpos = 0; break;
-    case KEY_END_PC: fpos = field.size(); break;
-    case KEY_BACKSPACE_PC:
+    case KEY_HOME: fpos = 0; break;
+    case KEY_END: fpos = field.size(); break;
+    case KEY_BACKSPACE:
       if (fpos > 0) {
         const size_t from = snap(field, fpos - 1);
         field.erase(from, fpos - from);
@@ -208,7 +208,7 @@ Outcome Dialog::click(int row, int64_t now_ms) {
     set_field(e.name);
     armed = true;
   }
-  return key(KEY_ENTER_PC);  // and the second; it also ends the double click
+  return key(KEY_ENTER);  // and the second; it also ends the double click
 }
 
 Outcome Dialog::key(int k) {
@@ -216,10 +216,10 @@ Outcome Dialog::key(int k) {
   armed = false;
   clicked = -1;
   if (k == KEY_ESC) return Outcome::cancelled;
-  if (k == KEY_TAB_PC || k == KEY_SHIFT_TAB) {
+  if (k == KEY_TAB || k == KEY_SHIFT_TAB) {
     static constexpr Focus Order[] = {Focus::list, Focus::field, Focus::ok, Focus::cancel};
     const int at = static_cast<int>(focus);
-    focus = Order[(at + (k == KEY_TAB_PC ? 1 : 3)) % 4];
+    focus = Order[(at + (k == KEY_TAB ? 1 : 3)) % 4];
     return Outcome::stay;
   }
   switch (focus) {
@@ -227,8 +227,8 @@ Outcome Dialog::key(int k) {
     case Focus::field: return field_key(k);
     case Focus::ok:
     case Focus::cancel:
-      if (k == KEY_LEFT_PC || k == KEY_RIGHT_PC) focus = focus == Focus::ok ? Focus::cancel : Focus::ok;
-      if (k == KEY_ENTER_PC || k == ' ') return focus == Focus::ok ? accept() : Outcome::cancelled;
+      if (k == KEY_LEFT || k == KEY_RIGHT) focus = focus == Focus::ok ? Focus::cancel : Focus::ok;
+      if (k == KEY_ENTER || k == ' ') return focus == Focus::ok ? accept() : Outcome::cancelled;
       return Outcome::stay;
   }
   return Outcome::stay;

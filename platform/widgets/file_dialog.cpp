@@ -6,9 +6,9 @@
 #include <new>
 
 #include "platform/files/paths.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/event.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/window.h"
 #include "platform/widgets/dialog_draw.h"
 #include "platform/widgets/dialog_model.h"
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/files/file_names.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/screen.h"
+#include "platform/kit/event.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/screen.h"
 
 namespace bt {
 
@@ -46,26 +46,26 @@ struct Field {
 
   Outcome key(int k) {
     switch (k) {
-      case KEY_ENTER_PC: return Outcome::confirmed;
+      case KEY_ENTER: return Outcome::confirmed;
       case KEY_ESC: return Outcome::cancelled;
       case Key_ctrl_u: clear(); break;
-      case KEY_LEFT_PC:
+      case KEY_LEFT:
         selected = false;
         if (pos > 0) pos = snap(text, pos - 1);
         break;
-      case KEY_RIGHT_PC:
+      case KEY_RIGHT:
         selected = false;
         if (pos < text.size()) pos += char_step(text, pos);
         break;
-      case KEY_HOME_PC:
+      case KEY_HOME:
         selected = false;
         pos = 0;
         break;
-      case KEY_END_PC:
+      case KEY_END:
         selected = false;
         pos = text.size();
         break;
-      case KEY_BACKSPACE_PC:
+      case KEY_BACKSPACE:
         if (selected) {
           clear();
         } else if (pos > 0) {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "app/version.h"
 #include "document/editor.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/mouse.h"
-#include "platform/terminal/screen.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
+#include "platform/kit/screen.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {
@@ -75,7 +76,7 @@ TEST_F(Event_keys, AltDigitsAndAltHomeEndActAsTheKeysTheyStandFor) {
   term_->on_present = [&rows](const Screen_mem& s) {
     rows.push_back(row_text(s, 3).substr(11) + "#" + row_text(s, Msg_y));
   };
-  EXPECT_EQ(run_with({Key_alt + KEY_END_PC, Key_alt + '0', Key_alt + KEY_HOME_PC, KEY_ESC}), 0);
+  EXPECT_EQ(run_with({Key_alt + KEY_END, Key_alt + '0', Key_alt + KEY_HOME, KEY_ESC}), 0);
   const std::string fkeys = centred_row("F1 Opens. F2 Saves. F3 Prints. ESC Quits.");
   const std::string version = centred_row("Bytaram version " BYTARAM_VERSION);
   auto seen = [&rows](const std::string& line, const std::string& msg) {

@@ -10,8 +10,8 @@
 #include "app/find.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {
@@ -35,10 +35,10 @@ std::vector<int> typed(const std::string& s) {
   return k;
 }
 
-std::vector<int> right(int n) { return std::vector<int>(static_cast<size_t>(n), KEY_RIGHT_PC); }
+std::vector<int> right(int n) { return std::vector<int>(static_cast<size_t>(n), KEY_RIGHT); }
 const std::vector<int> To_byte_20 = [] {  // line 1, its eighth byte
   std::vector<int> k = right(21);
-  k.insert(k.begin(), KEY_DOWN_PC);
+  k.insert(k.begin(), KEY_DOWN);
   return k;
 }();
 
@@ -75,7 +75,7 @@ class Command : public App_test {
     keys.push_back(command);
     keys.push_back(Ctrl_u);  // the previous entry goes, whichever test left it
     for (int k : typed(c.entry)) keys.push_back(k);
-    keys.push_back(KEY_ENTER_PC);
+    keys.push_back(KEY_ENTER);
     keys.push_back(KEY_ESC);
     ASSERT_EQ(run({file}, keys), 0);
     EXPECT_EQ(term_->exhausted, 0);
@@ -163,9 +163,9 @@ TEST_F(Commands, EnterRepeatsTheLastEntryAndEscCancels) {
   dir_.file("f.bin", Fixture);
   std::vector<int> keys = {KEY_F7, Ctrl_u};
   for (int k : typed("4D5A")) keys.push_back(k);
-  keys.insert(keys.end(), {KEY_ENTER_PC, KEY_F7, KEY_ENTER_PC});  // 19, then round the end to 0
-  keys.insert(keys.end(), {KEY_F5, Ctrl_u, '2', '6', KEY_ENTER_PC});
-  keys.insert(keys.end(), {KEY_CTRL_HOME, KEY_F5, KEY_ENTER_PC});  // 26 again
+  keys.insert(keys.end(), {KEY_ENTER, KEY_F7, KEY_ENTER});  // 19, then round the end to 0
+  keys.insert(keys.end(), {KEY_F5, Ctrl_u, '2', '6', KEY_ENTER});
+  keys.insert(keys.end(), {KEY_CTRL_HOME, KEY_F5, KEY_ENTER});  // 26 again
   keys.insert(keys.end(), {KEY_F7, '8', '8', KEY_ESC, KEY_ESC});   // cancelled: nothing moves
   run({"f.bin"}, keys);
   EXPECT_EQ(term_->exhausted, 0);
@@ -177,7 +177,7 @@ TEST_F(Commands, EnterRepeatsTheLastEntryAndEscCancels) {
 
 TEST_F(Commands, RepeatedFindWrapsWithItsMessage) {
   dir_.file("f.bin", Fixture);
-  run({"f.bin"}, {KEY_F7, Ctrl_u, '4', 'D', '5', 'A', KEY_ENTER_PC, KEY_F7, KEY_ENTER_PC, KEY_ESC});
+  run({"f.bin"}, {KEY_F7, Ctrl_u, '4', 'D', '5', 'A', KEY_ENTER, KEY_F7, KEY_ENTER, KEY_ESC});
   EXPECT_EQ(trimmed(row_text(term_->last, 24)), found(0, "0", true));
   EXPECT_NE(row_text(term_->last, 3).find(position(0)), std::string::npos);
 }
@@ -224,11 +224,11 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
 }
 
 TEST_F(Commands, EmptyDocumentHasNothingToFindOrGoTo) {
-  run({}, {KEY_F7, Ctrl_u, '0', '0', KEY_ENTER_PC, KEY_ESC});
+  run({}, {KEY_F7, Ctrl_u, '0', '0', KEY_ENTER, KEY_ESC});
   EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Not found: 00");
   reset_program_state();
   term_ = install_headless(&clock_);
-  run({}, {KEY_F5, Ctrl_u, '0', KEY_ENTER_PC, KEY_ESC});
+  run({}, {KEY_F5, Ctrl_u, '0', KEY_ENTER, KEY_ESC});
   EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Offset 0 is past the end (0 bytes).");
 }
 

@@ -13,10 +13,10 @@
 #include "app/shell.h"
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/process.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/process/process.h"
+#include "platform/kit/terminal.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/process.h"
@@ -84,7 +84,7 @@ TEST_F(Reading, EscEndsTheWaitForASilentFifoAsTheEndOfTheFile) {
   Silent_fifo fifo(dir_, std::string(20, 'A'));
   follow_messages();
   // Down typed while the program waits acts once the file is read.
-  EXPECT_EQ(run({"fifo"}, then(quiet(700), {KEY_DOWN_PC, KEY_ESC, KEY_ESC})), 0);
+  EXPECT_EQ(run({"fifo"}, then(quiet(700), {KEY_DOWN, KEY_ESC, KEY_ESC})), 0);
 
   const int64_t told = first_shown(Waiting);
   EXPECT_GE(told, 500) << "not before half a second";

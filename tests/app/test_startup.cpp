@@ -6,10 +6,11 @@
 #include <filesystem>
 
 #include "app/shell.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/palette.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/window.h"
+#include "app/version.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/palette.h"
+#include "platform/kit/terminal.h"
+#include "platform/kit/window.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/process.h"
 
@@ -148,7 +149,7 @@ TEST_F(Keys, F10ShowsTheVersionForTwentySecondsAndKeysTypedMeanwhileActAfterward
     seen.push_back({clock_->now, row_text(s, 24), row_text(s, 3)});
   };
   dir_.file("f", std::string(30, 'z'));
-  run({"f"}, {KEY_F10, KEY_RIGHT_PC, KEY_ESC});
+  run({"f"}, {KEY_F10, KEY_RIGHT, KEY_ESC});
 
   const std::string version = std::string("Bytaram version ") + BYTARAM_VERSION;
   auto shown = std::find_if(seen.begin(), seen.end(),

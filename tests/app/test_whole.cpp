@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keys.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/terminal.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/headless.h"
 #include "view/display.h"
@@ -82,10 +82,10 @@ TEST_F(Whole_app, StatusRowKeepsItsFormWhileTheCountsFitAndWidensBeyond) {
   const Case cases[] = {
       // The bytes field is the file's size, not 13 a line.
       {14, {}, "    2 lines   Line:1     Col:1     char:1         14 bytes"},
-      {99999 * 13, {KEY_CTRL_PGDN, KEY_END_PC}, "99999 lines   Line:99999 Col:38    char:13   1299987 bytes"},
+      {99999 * 13, {KEY_CTRL_PGDN, KEY_END}, "99999 lines   Line:99999 Col:38    char:13   1299987 bytes"},
       {9999999, {}, "769231 lines Line:1           Col:1  char:1   9.99M bytes "},
       {2000000, {KEY_CTRL_PGDN}, "153847 lines Line:153847      Col:1  char:1   2.00M bytes "},
-      {4294967296, {KEY_CTRL_PGDN, KEY_END_PC}, "  330M lines Line:330382100   Col:38 char:13  4.29G bytes "},
+      {4294967296, {KEY_CTRL_PGDN, KEY_END}, "  330M lines Line:330382100   Col:38 char:13  4.29G bytes "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -143,7 +143,7 @@ TEST_F(Whole_app, EscStopsALongFindWithTheCursorWhereItWas) {
   Ticking_clock ticking;
   install_clock(&ticking);
   follow_messages();
-  std::vector<int> keys = {KEY_DOWN_PC, KEY_F7, 'C', 'A', 'F', 'E', KEY_ENTER_PC};
+  std::vector<int> keys = {KEY_DOWN, KEY_F7, 'C', 'A', 'F', 'E', KEY_ENTER};
   for (int i = 0; i < 8; ++i) keys.push_back(Key_none);
   keys.push_back(KEY_ESC);  // stops the search
   keys.push_back(KEY_ESC);  // quits

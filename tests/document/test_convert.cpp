@@ -13,7 +13,7 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "platform/files/files.h"
-#include "platform/terminal/clock.h"
+#include "platform/kit/clock.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/sample_data.h"

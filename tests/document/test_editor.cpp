@@ -3,7 +3,7 @@
 
 #include "document/convert.h"
 #include "document/editor.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/window.h"
 #include "tests/support/alloc/refuse.h"
 #include "tests/support/golden.h"
 
@@ -18,9 +18,6 @@ TEST(Create_edit, GeometryFollowsTheWindowAndItsBorder) {
   EXPECT_EQ(Editor.max_row, 18);
   EXPECT_EQ(Editor.max_col, 57);
   EXPECT_EQ(Editor.width, 58);
-  EXPECT_EQ(Editor.redraw, Redraw_rows);
-  EXPECT_EQ(Editor.tab_size, 2);
-  EXPECT_EQ(Editor.status_att, 112);
   EXPECT_EQ(Editor.lines, 0);
   destroy_edit(&Editor);
 

@@ -10,8 +10,8 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "output/export.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/alloc/refuse.h"
 #include "tests/support/golden.h"
@@ -190,7 +190,7 @@ TEST_F(Open_command, CancelShowsTheEmptyDocumentAtOnceUnderTheOldTitle) {
 
     // The window still holds the column from before the open: a vertical key goes back to it.
     Event.type = 0;
-    Event.key = KEY_DOWN_PC;
+    Event.key = KEY_DOWN;
     editor_event(&Editor, &Editor_win);
     EXPECT_EQ(Editor.col, 9);
     EXPECT_EQ(Screen.cur_x, 20);
@@ -212,7 +212,7 @@ TEST_F(Open_command, FailedRecreationLeavesNothingToReadUntilALaterOpenSucceeds)
   // The viewer and the export leave the record alone (ASan would see a read of a freed line).
   const Screen_mem before = Screen;
   Event.type = 0;
-  Event.key = KEY_DOWN_PC;
+  Event.key = KEY_DOWN;
   editor_event(&Editor, &Editor_win);
   display_editor(&Editor, &Editor_win);
   EXPECT_TRUE(Screen.cells == before.cells);
@@ -254,7 +254,7 @@ TEST_F(Open_command, MainLoopReportsTheOutcomeOnTheMessageLine) {
   fake = Fake_dialog{};
   answer(root, "next.bin");
   refuse_allocations(Max_bytes, 1);
-  ASSERT_EQ(run({file}, {KEY_F1, KEY_DOWN_PC, KEY_F2, KEY_F1, KEY_ESC}), 0);
+  ASSERT_EQ(run({file}, {KEY_F1, KEY_DOWN, KEY_F2, KEY_F1, KEY_ESC}), 0);
   ASSERT_EQ(Frames.size(), 5u);
   EXPECT_NE(row_text(Frames[1], Msg_row).find("Error Opening file"), std::string::npos)
       << row_text(Frames[1], Msg_row);
@@ -295,7 +295,7 @@ TEST_F(Open_command, SecondOpenStartsInTheLastDirectoryWithTheLastName) {
   counting_file(dir_, "sub/inner.bin", 20, 0);
   counting_file(dir_, "top.bin", 5, 0);
   set_idle_func(snapshot);
-  const int Down = KEY_DOWN_PC, Enter = KEY_ENTER_PC;
+  const int Down = KEY_DOWN, Enter = KEY_ENTER;
   // Root listing: "..", "sub", "top.bin"; in sub: "..", "inner.bin".
   ASSERT_EQ(run({}, {KEY_F1, Down, Enter, Down, Enter, Enter, KEY_F1, KEY_ESC, KEY_ESC}), 0);
   ASSERT_EQ(Frames.size(), 9u);

@@ -145,7 +145,9 @@ class Blocked_output(unittest.TestCase):
             shutil.rmtree(tmp, ignore_errors=True)
 
 
-class Signals(unittest.TestCase):
+class With_doc(unittest.TestCase):
+    """A directory of its own for each test, holding doc.bin: every byte value, four times."""
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="bt-term-")
         with open(os.path.join(self.dir, "doc.bin"), "wb") as f:
@@ -154,6 +156,8 @@ class Signals(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
+
+class Signals(With_doc):
     def stty_shows_a_cooked_terminal(self, t):
         t.send_text("stty -a")
         t.send("Enter")
@@ -192,15 +196,7 @@ class Signals(unittest.TestCase):
             t.assert_given_back(self)
 
 
-class Screen(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="bt-screen-")
-        with open(os.path.join(self.dir, "doc.bin"), "wb") as f:
-            f.write(bytes(range(256)) * 4)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
+class Screen(With_doc):
     def test_ctrl_l_repaints_what_another_program_wrote_over(self):
         with TmuxTerm(args=["doc.bin"], cwd=self.dir) as t:
             t.wait_for(started)
@@ -231,17 +227,9 @@ class Screen(unittest.TestCase):
             self.assertEqual(t.wait_exit(), 0)
 
 
-class Suspend(unittest.TestCase):
+class Suspend(With_doc):
     """Ctrl-Z and SIGTSTP from an interactive shell with job control: the shell's prompt comes
     back on a terminal given back, and fg brings the screen back as it was."""
-
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="bt-tstp-")
-        with open(os.path.join(self.dir, "doc.bin"), "wb") as f:
-            f.write(bytes(range(256)) * 4)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def test_suspend_by_ctrl_z_and_by_sigtstp_then_fg(self):
         for how in ("Ctrl-Z", "SIGTSTP"):

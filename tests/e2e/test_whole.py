@@ -16,11 +16,21 @@ SIZE = 4 << 30
 FKEYS = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 GO_PROMPT = "Go to byte offset (decimal, or 0x hex): "
 FIND_PROMPT = 'Find (hex 4D 5A or "text"): '
+NOT_FOUND = 'Not found: "ABSENT"'
 NOT_SAVED = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits."
 
 
 def status(s):
     return s.text(3)[11:69]
+
+
+def find(t, pattern):
+    """F7 with the pattern typed over the one offered."""
+    t.send("F7")
+    t.wait_for(lambda s: s.text(24).startswith(FIND_PROMPT))
+    t.send("C-u")
+    t.send_text(pattern)
+    t.send("Enter")
 
 
 def sparse_file(d):
@@ -60,37 +70,28 @@ class Whole(unittest.TestCase):
                 t.send_text("0xFFFFFFFB")
                 t.send("Enter")
                 s = t.wait_for(lambda s: "Line:330382100   Col:13 char:5" in s.text(3) and s.text(24).strip() == FKEYS)
-                t.send("F7")
-                t.wait_for(lambda s: s.text(24).startswith(FIND_PROMPT))
-                t.send("C-u")
-                t.send_text('"MIDDLE"')
-                t.send("Enter")
+                find(t, '"MIDDLE"')
                 s = t.wait_for(lambda s: "Found at" in s.text(24), timeout=60)
                 # 81 characters: the message line cuts the full stop.
                 self.assertEqual(s.text(24).strip(),
                                  "Found at byte offset 2147483648 (0x80000000), after the end wrapped to the start")
                 self.assertIn("Line:165191050 ", status(s))
-                t.send("F7")
-                t.wait_for(lambda s: s.text(24).startswith(FIND_PROMPT))
-                t.send("C-u")
-                t.send_text("54 48 45 45 4E 44")
-                t.send("Enter")
+                find(t, "54 48 45 45 4E 44")
                 s = t.wait_for(lambda s: "Found at" in s.text(24), timeout=60)
                 self.assertEqual(s.text(24).strip(), "Found at byte offset 4294967290 (0xFFFFFFFA).")
 
-                # A search for what is not there, and a save: both say how far they are; ESC
-                # stops them with the cursor unmoved and the old dump as it was.
+                # A search for what is not there goes through the whole file, saying how far it
+                # has come once it takes long (a fast machine may finish first), and leaves the
+                # cursor where it was. ESC stops a save with the old dump as it was. (ESC during
+                # a search is left to the unit tests: here the search may end just before it.)
                 with open(os.path.join(d, "big.HEX"), "wb") as f:
                     f.write(b"the old dump")
-                t.send("F7")
-                t.wait_for(lambda s: s.text(24).startswith(FIND_PROMPT))
-                t.send("C-u")
-                t.send_text('"ABSENT"')
-                t.send("Enter")
-                s = t.wait_for(lambda s: "Finding" in s.text(24), timeout=30)
-                self.assertRegex(s.text(24).strip(), r"^Finding\.\.\. \d+%  ESC stops\.$")
-                t.send("Escape")
-                s = t.wait_for(lambda s: s.text(24).strip() == FKEYS)
+                find(t, '"ABSENT"')
+                s = t.wait_for(lambda s: "Finding" in s.text(24) or "Not found" in s.text(24), timeout=60)
+                if "Finding" in s.text(24):
+                    self.assertRegex(s.text(24).strip(), r"^Finding\.\.\. \d+%  ESC stops\.$")
+                s = t.wait_for(lambda s: "Not found" in s.text(24), timeout=120)
+                self.assertEqual(s.text(24).strip(), NOT_FOUND)
                 self.assertIn("Line:330382100   Col:10 char:4", status(s))
                 t.send("F2")
                 s = t.wait_for(lambda s: "Saving" in s.text(24), timeout=30)

@@ -22,7 +22,7 @@ read. Send Escape on its own (and let 25 ms pass before the next key), or it joi
 it into an escape sequence, as on any terminal.
 
 Keep TERM=tmux-256color (the default): under a description with back-colour erase (xterm-256color,
-linux) curses clears runs of blanks instead of writing them, and capture-pane then loses their
+linux) the renderer clears runs of blanks instead of writing them, and capture-pane then loses their
 colours although tmux shows them.
 
 Environment inside the pane: only PATH, HOME, TERM=tmux-256color, LANG=C.UTF-8, PS1="$ " and

@@ -1,29 +1,36 @@
 #!/usr/bin/env python3
 """Fails, naming file and line, on an #include of the product that points up or sideways.
 
-Layers, bottom to top: platform/terminal; platform/files; platform/printing and
-platform/widgets; document; view and output; app. A folder may include its own headers and
-those of the folders listed for it below; system headers of a terminal or print-service
-library only in the platform folder that wraps them.
+Layers, bottom to top: platform/process; platform/kit, then platform/tty; platform/files;
+platform/printing and platform/widgets; document; view and output; app. A folder may include its
+own headers and those of the folders listed for it below; system headers of a terminal or
+print-service library only in the platform folder that wraps them. The tty backend is known
+only to start-up (the entry point and its options), which gives the kit its terminal: the rest
+of the program reaches the terminal through the kit.
 """
 import os
 import re
 import sys
 
+KIT = {"platform/kit", "platform/process"}
 ALLOWED = {
-    "platform/terminal": {"platform/terminal"},
-    "platform/files": {"platform/files", "platform/terminal"},
-    "platform/printing": {"platform/printing", "platform/files", "platform/terminal"},
-    "platform/widgets": {"platform/widgets", "platform/files", "platform/terminal"},
-    "document": {"document", "platform/files", "platform/terminal"},
-    "view": {"view", "document", "platform/files", "platform/terminal"},
-    "output": {"output", "document", "platform/printing", "platform/files", "platform/terminal"},
+    "platform/process": {"platform/process"},
+    "platform/kit": KIT,
+    "platform/tty": {"platform/tty"} | KIT,
+    "platform/files": {"platform/files"} | KIT,
+    "platform/printing": {"platform/printing", "platform/files"} | KIT,
+    "platform/widgets": {"platform/widgets", "platform/files"} | KIT,
+    "document": {"document", "platform/files"} | KIT,
+    "view": {"view", "document", "platform/files"} | KIT,
+    "output": {"output", "document", "platform/printing", "platform/files"} | KIT,
     "app": {"app", "output", "view", "document", "platform/widgets", "platform/printing",
-            "platform/files", "platform/terminal"},
+            "platform/files"} | KIT,
 }
+# The files of start-up, which alone of the program above the platform may include the backend.
+START_UP = {"app/zido9.cpp", "app/options.h", "app/options.cpp"}
 # System headers that only one folder may include.
 WRAPPED = [
-    (re.compile(r"^(n?curses(w)?/)?(n?curses|term|terminfo)\.h$"), "platform/terminal"),
+    (re.compile(r"^(n?curses(w)?/)?(n?curses|term|terminfo)\.h$"), "platform/tty"),
     (re.compile(r"^cups/"), "platform/printing"),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -59,7 +66,7 @@ def check(root):
                             to = folder_of(target)
                             if to is None:
                                 faults.append(f"{rel}:{n}: includes \"{target}\", which is no product header")
-                            elif to not in ALLOWED[own]:
+                            elif to not in ALLOWED[own] and not (to == "platform/tty" and rel in START_UP):
                                 faults.append(f"{rel}:{n}: {own} may not include \"{target}\" ({to})")
                         else:
                             for pattern, only in WRAPPED:

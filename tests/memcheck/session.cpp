@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/zido9.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/terminal.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/seams/headless.h"
 
@@ -54,13 +54,13 @@ int main() {
   setenv("BYTARAM_LPT3", "", 1);
 
   Headless_terminal* t = install_headless();
-  std::vector<int> keys = {KEY_DOWN_PC,   KEY_PGDN,    KEY_RIGHT_PC, KEY_END_PC,   KEY_CTRL_PGDN,
-                           KEY_UP_PC,     KEY_PGUP,    KEY_HOME_PC,  KEY_CTRL_END, KEY_CTRL_HOME,
-                           KEY_CTRL_PGUP, KEY_LEFT_PC, KEY_F1,       KEY_ESC,  // the dialog, left at once
-                           KEY_F1,        KEY_TAB_PC,  KEY_END_PC};
-  for (int i = 0; i < 5; ++i) keys.push_back(KEY_BACKSPACE_PC);
+  std::vector<int> keys = {KEY_DOWN,   KEY_PGDN,    KEY_RIGHT, KEY_END,   KEY_CTRL_PGDN,
+                           KEY_UP,     KEY_PGUP,    KEY_HOME,  KEY_CTRL_END, KEY_CTRL_HOME,
+                           KEY_CTRL_PGUP, KEY_LEFT, KEY_F1,       KEY_ESC,  // the dialog, left at once
+                           KEY_F1,        KEY_TAB,  KEY_END};
+  for (int i = 0; i < 5; ++i) keys.push_back(KEY_BACKSPACE);
   for (char c : std::string("b.bin")) keys.push_back(c);
-  keys.insert(keys.end(), {KEY_ENTER_PC, KEY_PGDN, KEY_DOWN_PC, KEY_F2, KEY_F3});
+  keys.insert(keys.end(), {KEY_ENTER, KEY_PGDN, KEY_DOWN, KEY_F2, KEY_F3});
   // Polls without a key, during which the printout goes to the printer in the background.
   for (int i = 0; i < 50; ++i) keys.push_back(Key_none);
   keys.push_back(KEY_ESC);

@@ -15,9 +15,9 @@
 #include "document/editor.h"
 #include "output/export.h"
 #include "platform/files/files.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/process.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/keys.h"
+#include "platform/process/process.h"
+#include "platform/kit/window.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"
@@ -289,7 +289,7 @@ TEST_F(Export, F2InTheProgram) {
        "data.bin",
        false,
        false,
-       {KEY_DOWN_PC, KEY_F2, KEY_ESC},
+       {KEY_DOWN, KEY_F2, KEY_ESC},
        "data.bin has been saved as data.HEX" + Tail,
        "data.HEX",
        Line1.substr(0, 53) + "\r\n" + Line2 + "\r\n\x1a"},

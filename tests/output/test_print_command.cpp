@@ -12,10 +12,10 @@
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "platform/printing/spool_file.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/mouse.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
+#include "platform/kit/terminal.h"
 #include "tests/output/print_support.h"
 #include "tests/support/devices.h"
 
@@ -108,7 +108,7 @@ TEST(Print_command, EscDuringAWaitGivesThePrintoutUp) {
   for (const int st : {Offline, No_paper}) {
     Command_env env;
     env.watch->statuses = {st};
-    env.term->keys = {Key_none, 'x', KEY_DOWN_PC, Key_none, KEY_ESC, KEY_F1};
+    env.term->keys = {Key_none, 'x', KEY_DOWN, Key_none, KEY_ESC, KEY_F1};
     print_command();
     EXPECT_EQ(message(), Fkey_line) << st;
     EXPECT_FALSE(Print.st) << st;
@@ -116,7 +116,7 @@ TEST(Print_command, EscDuringAWaitGivesThePrintoutUp) {
     EXPECT_EQ(idle_func(), nullptr) << st;
     EXPECT_EQ(env.drain(), "") << st;
     // The keys typed during the wait are served first, in order, then those after the ESC.
-    for (const int k : {int{'x'}, int{KEY_DOWN_PC}, int{KEY_F1}}) {
+    for (const int k : {int{'x'}, int{KEY_DOWN}, int{KEY_F1}}) {
       wait_event();
       EXPECT_EQ(Event.key, k) << st;
     }
@@ -275,7 +275,7 @@ TEST(Print_command, LongPrintoutAsksFirst) {
       {"120 pages are not asked about", Max_lines, {}, true},
       {"Y after keys that answer nothing",
        Max_lines + 2,
-       {'x', KEY_DOWN_PC, Key_none, KEY_F3, ' ', 'Y'},
+       {'x', KEY_DOWN, Key_none, KEY_F3, ' ', 'Y'},
        true},
       {"y", Max_lines + 2, {'y'}, true},
       {"N after a click and a wheel step, which answer nothing",
@@ -376,7 +376,7 @@ TEST_F(Print_app, EscMidPrintDropsTheRestAndRemovesTheSpoolFile) {
   ports->targets = {printer, "", ""};
   set_port_source(std::move(ports));
   const std::string file = counting_file(dir_, "data.bin", 13 * 400, 1);
-  run({file}, {KEY_F3, KEY_DOWN_PC, Key_none, KEY_DOWN_PC, Key_none, KEY_ESC});
+  run({file}, {KEY_F3, KEY_DOWN, Key_none, KEY_DOWN, Key_none, KEY_ESC});
   const std::string got = read_bytes(printer);
   // A piece for each idle call before the ESC, far from the whole printout of 400 lines.
   EXPECT_GT(got.size(), 0u);

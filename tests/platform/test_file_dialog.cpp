@@ -8,9 +8,9 @@
 #include <new>
 
 #include "platform/files/files.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/mouse.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
 #include "platform/widgets/dialog_model.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/devices.h"
@@ -77,9 +77,9 @@ std::vector<int> script(std::initializer_list<K> ks) {
   return out;
 }
 
-const int Up = KEY_UP_PC, Down = KEY_DOWN_PC, Enter = KEY_ENTER_PC, Esc = KEY_ESC, Tab = KEY_TAB_PC,
-          Btab = KEY_SHIFT_TAB, Left = KEY_LEFT_PC, Right = KEY_RIGHT_PC, Home = KEY_HOME_PC,
-          End = KEY_END_PC, Bksp = KEY_BACKSPACE_PC, Del = KEY_DELETE, PgUp = KEY_PGUP, PgDn = KEY_PGDN;
+const int Up = KEY_UP, Down = KEY_DOWN, Enter = KEY_ENTER, Esc = KEY_ESC, Tab = KEY_TAB,
+          Btab = KEY_SHIFT_TAB, Left = KEY_LEFT, Right = KEY_RIGHT, Home = KEY_HOME,
+          End = KEY_END, Bksp = KEY_BACKSPACE, Del = KEY_DELETE, PgUp = KEY_PGUP, PgDn = KEY_PGDN;
 
 int Crit_calls = 0;
 unsigned Crit_code = 0;

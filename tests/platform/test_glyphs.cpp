@@ -8,17 +8,21 @@
 #include <set>
 #include <string>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/kit/glyphs.h"
 
 namespace bt {
 namespace {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// The ASCII stand-in a byte is written as on a terminal without UTF-8.
+char ascii(int b) { return glyph_bytes(false)[static_cast<size_t>(b)].b[0]; }
+
 TEST(Glyphs, NoByteShowsAsAControlCharacter) {
   for (int b = 0; b < 256; ++b) {
     EXPECT_FALSE(is_control(cp437_glyph(static_cast<uint8_t>(b)))) << "byte " << b;
-    const char a = ascii_glyph(static_cast<uint8_t>(b));
+    EXPECT_EQ(glyph_bytes(false)[static_cast<size_t>(b)].n, 1) << "one stand-in byte for byte " << b;
+    const char a = ascii(b);
     EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "byte " << b;
   }
 }
@@ -71,16 +75,16 @@ TEST(Glyphs, EveryGlyphTakesOneCell) {
 }
 
 TEST(Glyphs, AsciiStandIns) {
-  for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(ascii_glyph(static_cast<uint8_t>(b)), b);
+  for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(ascii(b), b);
   // Box drawing keeps the shape of a frame: lines as | and -, every joint as +.
   const std::pair<int, char> box[] = {{0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'}, {0xDA, '+'},
                                       {0xBF, '+'}, {0xC0, '+'}, {0xD9, '+'}, {0xC5, '+'}, {0xCE, '+'},
                                       {0xB4, '+'}, {0xC9, '+'}, {0x00, ' '}, {0xFF, ' '}, {0xDB, '#'}};
-  for (const auto& [b, a] : box) EXPECT_EQ(ascii_glyph(static_cast<uint8_t>(b)), a) << "byte " << b;
+  for (const auto& [b, a] : box) EXPECT_EQ(ascii(b), a) << "byte " << b;
   for (int b = 0; b < 256; ++b) {
     const char32_t g = cp437_glyph(static_cast<uint8_t>(b));
     if (g >= 0x2500 && g <= 0x257F) {
-      EXPECT_NE(std::string("+-|").find(ascii_glyph(static_cast<uint8_t>(b))), std::string::npos) << b;
+      EXPECT_NE(std::string("+-|").find(ascii(b)), std::string::npos) << b;
     }
   }
 }
@@ -101,8 +105,6 @@ TEST(Glyphs, WrittenBytesAreTheGlyphAndAlikeBytesShareTheFirst) {
     ASSERT_EQ(sizeof out - ol, 4u) << "one character for byte " << b;
     const char32_t got = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
     EXPECT_EQ(got, cp437_glyph(static_cast<uint8_t>(b))) << "byte " << b;
-    EXPECT_EQ(glyph_bytes(false)[b].view(), std::string(1, ascii_glyph(static_cast<uint8_t>(b))))
-        << "byte " << b;
   }
   iconv_close(cd);
   for (const bool utf8 : {true, false}) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keydecode.h"
+#include "platform/tty/keydecode.h"
 
 namespace bt {
 namespace {
@@ -42,22 +42,22 @@ const Sent Terminal_keys[] = {
     {"F5", "\x1b[15~", KEY_F5},
     {"F10", "\x1b[21~", KEY_F10},
     {"F12", "\x1b[24~", KEY_F12},
-    {"Up", "\x1b[A", KEY_UP_PC},
-    {"Up app", "\x1bOA", KEY_UP_PC},
-    {"Down", "\x1b[B", KEY_DOWN_PC},
-    {"Down app", "\x1bOB", KEY_DOWN_PC},
-    {"Right", "\x1b[C", KEY_RIGHT_PC},
-    {"Right app", "\x1bOC", KEY_RIGHT_PC},
-    {"Left", "\x1b[D", KEY_LEFT_PC},
-    {"Left app", "\x1bOD", KEY_LEFT_PC},
-    {"Home tmux", "\x1b[1~", KEY_HOME_PC},
-    {"Home xterm", "\x1b[H", KEY_HOME_PC},
-    {"Home app", "\x1bOH", KEY_HOME_PC},
-    {"Home rxvt", "\x1b[7~", KEY_HOME_PC},
-    {"End tmux", "\x1b[4~", KEY_END_PC},
-    {"End xterm", "\x1b[F", KEY_END_PC},
-    {"End app", "\x1bOF", KEY_END_PC},
-    {"End rxvt", "\x1b[8~", KEY_END_PC},
+    {"Up", "\x1b[A", KEY_UP},
+    {"Up app", "\x1bOA", KEY_UP},
+    {"Down", "\x1b[B", KEY_DOWN},
+    {"Down app", "\x1bOB", KEY_DOWN},
+    {"Right", "\x1b[C", KEY_RIGHT},
+    {"Right app", "\x1bOC", KEY_RIGHT},
+    {"Left", "\x1b[D", KEY_LEFT},
+    {"Left app", "\x1bOD", KEY_LEFT},
+    {"Home tmux", "\x1b[1~", KEY_HOME},
+    {"Home xterm", "\x1b[H", KEY_HOME},
+    {"Home app", "\x1bOH", KEY_HOME},
+    {"Home rxvt", "\x1b[7~", KEY_HOME},
+    {"End tmux", "\x1b[4~", KEY_END},
+    {"End xterm", "\x1b[F", KEY_END},
+    {"End app", "\x1bOF", KEY_END},
+    {"End rxvt", "\x1b[8~", KEY_END},
     {"PgUp", "\x1b[5~", KEY_PGUP},
     {"PgDn", "\x1b[6~", KEY_PGDN},
     {"Insert", "\x1b[2~", KEY_INSERT},
@@ -73,15 +73,15 @@ const Sent Terminal_keys[] = {
     {"C-Home rxvt", "\x1b[7^", KEY_CTRL_HOME},
     {"C-PgDn rxvt", "\x1b[6^", KEY_CTRL_PGDN},
     {"C-Left rxvt", "\x1bOd", KEY_CTRL_LEFT},
-    {"S-Up", "\x1b[1;2A", KEY_UP_PC},
-    {"S-End", "\x1b[4;2~", KEY_END_PC},
-    {"keypad Enter", "\x1bOM", KEY_ENTER_PC},
+    {"S-Up", "\x1b[1;2A", KEY_UP},
+    {"S-End", "\x1b[4;2~", KEY_END},
+    {"keypad Enter", "\x1bOM", KEY_ENTER},
     // Single bytes.
-    {"Backspace DEL", "\x7f", KEY_BACKSPACE_PC},
-    {"Backspace BS", "\x08", KEY_BACKSPACE_PC},
-    {"Enter CR", "\r", KEY_ENTER_PC},
-    {"Enter LF", "\n", KEY_ENTER_PC},
-    {"Tab", "\t", KEY_TAB_PC},
+    {"Backspace DEL", "\x7f", KEY_BACKSPACE},
+    {"Backspace BS", "\x08", KEY_BACKSPACE},
+    {"Enter CR", "\r", KEY_ENTER},
+    {"Enter LF", "\n", KEY_ENTER},
+    {"Tab", "\t", KEY_TAB},
     {"Ctrl-C", "\x03", KEY_CTRL_C},
     {"Ctrl-Z", "\x1a", 26},
     {"Ctrl-backslash", "\x1c", 28},
@@ -122,7 +122,7 @@ TEST(Key_decoder, SequencesSplitAcrossReadsStillDecode) {
 TEST(Key_decoder, KeysInOneReadComeOutInOrder) {
   Key_decoder d;
   EXPECT_EQ(keys_of(d, "a\x1b[21~\x1bOA\x1b[1;5Hz\r"),
-            (std::vector<int>{'a', KEY_F10, KEY_UP_PC, KEY_CTRL_HOME, 'z', KEY_ENTER_PC}));
+            (std::vector<int>{'a', KEY_F10, KEY_UP, KEY_CTRL_HOME, 'z', KEY_ENTER}));
 }
 
 TEST(Key_decoder, LoneEscIsTheEscKeyAfterTheTimeout) {
@@ -145,7 +145,7 @@ TEST(Key_decoder, EscTimeoutSeparatesKeysThatOnlyLookLikeASequence) {
   EXPECT_EQ(keys_of(d, "[A", 30), (std::vector<int>{KEY_ESC, '[', 'A'}));
   // The same bytes within the timeout are Up.
   d.feed("\x1b", 100);
-  EXPECT_EQ(keys_of(d, "[A", 110), std::vector<int>{KEY_UP_PC});
+  EXPECT_EQ(keys_of(d, "[A", 110), std::vector<int>{KEY_UP});
 }
 
 TEST(Key_decoder, EscBeforeAnotherKeyIsKeptAsEsc) {
@@ -154,7 +154,7 @@ TEST(Key_decoder, EscBeforeAnotherKeyIsKeptAsEsc) {
   d.tick(Key_decoder::Esc_timeout_ms);
   EXPECT_EQ(drain(d), std::vector<int>{KEY_ESC});
   EXPECT_EQ(keys_of(d, "\x1b\x03", 100), (std::vector<int>{KEY_ESC, KEY_CTRL_C}));
-  EXPECT_EQ(keys_of(d, "\x1b\r", 200), (std::vector<int>{KEY_ESC, KEY_ENTER_PC}));
+  EXPECT_EQ(keys_of(d, "\x1b\r", 200), (std::vector<int>{KEY_ESC, KEY_ENTER}));
 }
 
 TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
@@ -166,7 +166,7 @@ TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
   } queued[] = {
       {"\x1bx", {KEY_ESC, 'x'}},
       {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},
-      {"\x1b\x1b[B", {KEY_ESC, KEY_DOWN_PC}},
+      {"\x1b\x1b[B", {KEY_ESC, KEY_DOWN}},
       {"\x1b\xc3\xa9", {KEY_ESC, 0x82}},
       {"\x1b \x1b", {KEY_ESC, ' '}},  // the last ESC waits for its timeout
   };
@@ -176,7 +176,7 @@ TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
   }
 }
 
-constexpr int Alt_home = Key_alt + KEY_HOME_PC, Alt_end = Key_alt + KEY_END_PC;
+constexpr int Alt_home = Key_alt + KEY_HOME, Alt_end = Key_alt + KEY_END;
 
 TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
   // Alt as ESC and the key, in one read or typed at once; Alt-Home and Alt-End as xterm, tmux
@@ -206,7 +206,7 @@ TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
   d.feed("\x1b", 100);
   EXPECT_EQ(keys_of(d, "5", 100 + Key_decoder::Esc_timeout_ms), (std::vector<int>{KEY_ESC, '5'}));
   // Every other key stands for itself.
-  for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME_PC, '1', KEY_ESC,
+  for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME, '1', KEY_ESC,
                                                 Key_alt + 'x', Key_alt + KEY_PGUP})
     EXPECT_EQ(alternate_key(k), k);
 }
@@ -298,12 +298,12 @@ TEST(Key_decoder, EveryKeyOfEachTerminalEmulatorDecodes) {
     std::vector<std::pair<std::string, int>> keys;
   } emulators[] = {
       {"xterm, keypad mode",
-       {{"\x1bOA", KEY_UP_PC},
-        {"\x1bOB", KEY_DOWN_PC},
-        {"\x1bOC", KEY_RIGHT_PC},
-        {"\x1bOD", KEY_LEFT_PC},
-        {"\x1bOH", KEY_HOME_PC},
-        {"\x1bOF", KEY_END_PC},
+       {{"\x1bOA", KEY_UP},
+        {"\x1bOB", KEY_DOWN},
+        {"\x1bOC", KEY_RIGHT},
+        {"\x1bOD", KEY_LEFT},
+        {"\x1bOH", KEY_HOME},
+        {"\x1bOF", KEY_END},
         {"\x1b[5~", KEY_PGUP},
         {"\x1b[6~", KEY_PGDN},
         {"\x1b[1;5H", KEY_CTRL_HOME},
@@ -315,19 +315,19 @@ TEST(Key_decoder, EveryKeyOfEachTerminalEmulatorDecodes) {
         {"\x1bOR", KEY_F3},
         {"\x1b[21~", KEY_F10}}},
       {"xterm",
-       {{"\x1b[A", KEY_UP_PC},
-        {"\x1b[B", KEY_DOWN_PC},
-        {"\x1b[C", KEY_RIGHT_PC},
-        {"\x1b[D", KEY_LEFT_PC},
-        {"\x1b[H", KEY_HOME_PC},
-        {"\x1b[F", KEY_END_PC}}},
+       {{"\x1b[A", KEY_UP},
+        {"\x1b[B", KEY_DOWN},
+        {"\x1b[C", KEY_RIGHT},
+        {"\x1b[D", KEY_LEFT},
+        {"\x1b[H", KEY_HOME},
+        {"\x1b[F", KEY_END}}},
       {"rxvt-unicode",
-       {{"\x1b[A", KEY_UP_PC},
-        {"\x1b[B", KEY_DOWN_PC},
-        {"\x1b[C", KEY_RIGHT_PC},
-        {"\x1b[D", KEY_LEFT_PC},
-        {"\x1b[7~", KEY_HOME_PC},
-        {"\x1b[8~", KEY_END_PC},
+       {{"\x1b[A", KEY_UP},
+        {"\x1b[B", KEY_DOWN},
+        {"\x1b[C", KEY_RIGHT},
+        {"\x1b[D", KEY_LEFT},
+        {"\x1b[7~", KEY_HOME},
+        {"\x1b[8~", KEY_END},
         {"\x1b[5~", KEY_PGUP},
         {"\x1b[6~", KEY_PGDN},
         {"\x1b[7^", KEY_CTRL_HOME},
@@ -340,20 +340,20 @@ TEST(Key_decoder, EveryKeyOfEachTerminalEmulatorDecodes) {
         {"\x1b[21~", KEY_F10}}},
       // st sends Ctrl-Home as Home, so it cannot be told apart.
       {"st, keypad mode",
-       {{"\x1b[1~", KEY_HOME_PC},
-        {"\x1b[4~", KEY_END_PC},
+       {{"\x1b[1~", KEY_HOME},
+        {"\x1b[4~", KEY_END},
         {"\x1b[1;5F", KEY_CTRL_END},
         {"\x1b[5;5~", KEY_CTRL_PGUP},
         {"\x1b[6;5~", KEY_CTRL_PGDN},
         {"\x1b[21~", KEY_F10}}},
-      {"st", {{"\x1b[H", KEY_HOME_PC}, {"\x1b[4~", KEY_END_PC}}},
+      {"st", {{"\x1b[H", KEY_HOME}, {"\x1b[4~", KEY_END}}},
       {"tmux",
        {{"\x1bOP", KEY_F1},
         {"\x1bOQ", KEY_F2},
         {"\x1bOR", KEY_F3},
         {"\x1b[21~", KEY_F10},
-        {"\x1b[1~", KEY_HOME_PC},
-        {"\x1b[4~", KEY_END_PC},
+        {"\x1b[1~", KEY_HOME},
+        {"\x1b[4~", KEY_END},
         {"\x1b[1;5H", KEY_CTRL_HOME},
         {"\x1b[1;5F", KEY_CTRL_END},
         {"\x1b[5;5~", KEY_CTRL_PGUP},
@@ -399,7 +399,7 @@ TEST(Key_decoder, BrokenAndOverlongSequencesLeaveNoStrayCharacters) {
   // Interrupted by a control key: the key survives, the fragment does not.
   EXPECT_EQ(keys_of(d, "\x1b[1;\x03", 200), std::vector<int>{KEY_CTRL_C});
   // An ESC inside a sequence starts a new one.
-  EXPECT_EQ(keys_of(d, "\x1b[1\x1b[B", 300), std::vector<int>{KEY_DOWN_PC});
+  EXPECT_EQ(keys_of(d, "\x1b[1\x1b[B", 300), std::vector<int>{KEY_DOWN});
   // Longer than any sequence kept: skipped to its final byte.
   const std::string longseq = "\x1b[" + std::string(200, '1') + "~q";
   EXPECT_EQ(keys_of(d, longseq, 400), std::vector<int>{'q'});
@@ -409,15 +409,15 @@ TEST(Key_decoder, BrokenAndOverlongSequencesLeaveNoStrayCharacters) {
 TEST(Key_decoder, TerminfoSequencesReplaceAndExtendTheTable) {
   Key_decoder d;
   // A terminal whose description gives another meaning to a built-in sequence.
-  ASSERT_TRUE(d.add_sequence("\x1b[1~", KEY_END_PC));
-  EXPECT_EQ(keys_of(d, "\x1b[1~"), std::vector<int>{KEY_END_PC});
+  ASSERT_TRUE(d.add_sequence("\x1b[1~", KEY_END));
+  EXPECT_EQ(keys_of(d, "\x1b[1~"), std::vector<int>{KEY_END});
   // A form outside the usual CSI/SS3 shape: "ESC #" alone would be a whole (unknown) sequence.
   ASSERT_TRUE(d.add_sequence("\x1b#5", KEY_F4));
   EXPECT_EQ(keys_of(d, "\x1b#5"), std::vector<int>{KEY_F4});
   EXPECT_EQ(keys_of(d, "\x1b#6z"), std::vector<int>{'z'});
   // A sequence that is the beginning of a longer one: the timeout decides.
   ASSERT_TRUE(d.add_sequence("\x1b[", KEY_F9));
-  EXPECT_EQ(keys_of(d, "\x1b[A"), std::vector<int>{KEY_UP_PC});
+  EXPECT_EQ(keys_of(d, "\x1b[A"), std::vector<int>{KEY_UP});
   d.feed("\x1b[", 0);
   d.tick(Key_decoder::Esc_timeout_ms);
   EXPECT_EQ(drain(d), std::vector<int>{KEY_F9});

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/screen.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/screen.h"
 #include "platform/widgets/line_prompt.h"
 #include "tests/support/golden.h"
 
@@ -53,26 +53,26 @@ TEST_F(Line_prompt, EditingKeys) {
       {"characters insert", "", typed("4d 5a"), "4d 5a"},
       {"typing replaces the selected entry", "old", typed("new"), "new"},
       {"Enter alone repeats the entry", "0x1000", {}, "0x1000"},
-      {"Left ends the selection and inserts there", "ac", std::vector<int>{KEY_LEFT_PC} + typed("b"), "abc"},
-      {"Home and End", "bc", std::vector<int>{KEY_HOME_PC, 'a', KEY_END_PC, 'd'}, "abcd"},
+      {"Left ends the selection and inserts there", "ac", std::vector<int>{KEY_LEFT} + typed("b"), "abc"},
+      {"Home and End", "bc", std::vector<int>{KEY_HOME, 'a', KEY_END, 'd'}, "abcd"},
       {"Right stops at the end", "ab",
-       std::vector<int>{KEY_HOME_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, 'c'}, "abc"},
-      {"Backspace erases the selection", "old", std::vector<int>{KEY_BACKSPACE_PC} + typed("x"), "x"},
-      {"Backspace before the cursor", "", typed("abc") + std::vector<int>{KEY_LEFT_PC, KEY_BACKSPACE_PC},
+       std::vector<int>{KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, 'c'}, "abc"},
+      {"Backspace erases the selection", "old", std::vector<int>{KEY_BACKSPACE} + typed("x"), "x"},
+      {"Backspace before the cursor", "", typed("abc") + std::vector<int>{KEY_LEFT, KEY_BACKSPACE},
        "ac"},
-      {"Backspace at the start erases nothing", "ab", std::vector<int>{KEY_HOME_PC, KEY_BACKSPACE_PC}, "ab"},
-      {"Delete at the cursor", "abc", std::vector<int>{KEY_HOME_PC, KEY_DELETE}, "bc"},
+      {"Backspace at the start erases nothing", "ab", std::vector<int>{KEY_HOME, KEY_BACKSPACE}, "ab"},
+      {"Delete at the cursor", "abc", std::vector<int>{KEY_HOME, KEY_DELETE}, "bc"},
       {"Delete erases the selection", "abc", std::vector<int>{KEY_DELETE}, ""},
       {"Ctrl-U clears the field", "", typed("abc") + std::vector<int>{Ctrl_u} + typed("d"), "d"},
       {"function and control keys do nothing", "",
-       typed("a") + std::vector<int>{KEY_F7, KEY_TAB_PC, 3, KEY_UP_PC}, "a"},
+       typed("a") + std::vector<int>{KEY_F7, KEY_TAB, 3, KEY_UP}, "a"},
       // 0x82 is the code page 437 byte the key decoder gives for a typed e with acute accent.
       {"a character above ASCII is kept in UTF-8", "", typed("caf") + std::vector<int>{0x82}, "caf\xC3\xA9"},
-      {"Backspace erases a whole UTF-8 character", "", std::vector<int>{'a', 0x82, KEY_BACKSPACE_PC}, "a"},
+      {"Backspace erases a whole UTF-8 character", "", std::vector<int>{'a', 0x82, KEY_BACKSPACE}, "a"},
   };
   for (const auto& c : cases) {
     std::string text = c.start;
-    EXPECT_TRUE(prompt(text, c.keys + std::vector<int>{KEY_ENTER_PC})) << c.what;
+    EXPECT_TRUE(prompt(text, c.keys + std::vector<int>{KEY_ENTER})) << c.what;
     EXPECT_EQ(text, c.want) << c.what;
   }
 }
@@ -88,14 +88,14 @@ TEST_F(Line_prompt, EscCancelsAndLeavesTheEntryAsItWas) {
 
 TEST_F(Line_prompt, ShowsThePromptTheSelectedEntryAndTheCursor) {
   std::string text = "4D";
-  prompt(text, {KEY_ENTER_PC});
+  prompt(text, {KEY_ENTER});
   EXPECT_EQ(row_text(term_->last, 24), "Say: 4D");
   EXPECT_EQ(screen_atts(term_->last, 0, 24, 9, 24), "gggggbbggg\n");  // the entry stands out
   EXPECT_EQ(term_->last.cur_x, 7);
   EXPECT_EQ(term_->last.cur_y, 24);
   EXPECT_TRUE(term_->last.cur_visible);
 
-  prompt(text, {KEY_LEFT_PC, KEY_ENTER_PC});
+  prompt(text, {KEY_LEFT, KEY_ENTER});
   EXPECT_EQ(screen_atts(term_->last, 0, 24, 9, 24), "gggggggggg\n");  // a move ends the selection
   EXPECT_EQ(term_->last.cur_x, 6);
 }
@@ -107,17 +107,17 @@ TEST_F(Line_prompt, LongTextScrollsAndEveryCharacterTakesOneCell) {
   std::string letters;
   for (int i = 0; i < 100; ++i) letters.push_back(static_cast<char>('a' + i % 26));
   std::string text;
-  prompt(text, typed(letters) + std::vector<int>{KEY_ENTER_PC});
+  prompt(text, typed(letters) + std::vector<int>{KEY_ENTER});
   EXPECT_EQ(text, letters);
   EXPECT_EQ(row_text(term_->last, 24), "Say: " + letters.substr(26));  // the last 74 and the cursor
   EXPECT_EQ(term_->last.cur_x, 79);
 
-  prompt(text, {KEY_HOME_PC, KEY_ENTER_PC});
+  prompt(text, {KEY_HOME, KEY_ENTER});
   EXPECT_EQ(row_text(term_->last, 24), "Say: " + letters.substr(0, 75));
   EXPECT_EQ(term_->last.cur_x, 5);
 
   std::string accents;
-  prompt(accents, std::vector<int>{0x82, 0x81, 'x'} + std::vector<int>{KEY_ENTER_PC});
+  prompt(accents, std::vector<int>{0x82, 0x81, 'x'} + std::vector<int>{KEY_ENTER});
   EXPECT_EQ(term_->last.at(5, 24).ch, 0x82);  // the character's own code page 437 cell
   EXPECT_EQ(term_->last.at(6, 24).ch, 0x81);
   EXPECT_EQ(term_->last.at(7, 24).ch, 'x');
@@ -127,7 +127,7 @@ TEST_F(Line_prompt, LongTextScrollsAndEveryCharacterTakesOneCell) {
 TEST_F(Line_prompt, EntryLongerThanTheLineOpensWithItsEndShown) {
   std::string text(120, 'q');
   text.back() = 'z';
-  prompt(text, {KEY_ENTER_PC});
+  prompt(text, {KEY_ENTER});
   EXPECT_EQ(term_->last.at(78, 24).ch, 'z');
   EXPECT_EQ(term_->last.cur_x, 79);
 }

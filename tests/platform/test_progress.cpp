@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/message_line.h"
-#include "platform/terminal/progress.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/message_line.h"
+#include "platform/kit/progress.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/headless.h"
 

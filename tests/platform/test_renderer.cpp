@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/colour_choice.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminfo.h"
+#include "platform/tty/colour_choice.h"
+#include "platform/kit/glyphs.h"
+#include "platform/kit/keys.h"
+#include "platform/tty/renderer.h"
+#include "platform/tty/terminfo.h"
 #include "tests/support/golden.h"
 #include "tests/support/vt_screen.h"
 
@@ -32,7 +32,7 @@ int terminal_colour(int pc) {
 // What a cell of screen memory must look like on the terminal.
 Vt_cell expected(const Cell& c, Colour_mode mode, bool utf8) {
   Vt_cell v;
-  v.ch = utf8 ? cp437_glyph(c.ch) : static_cast<char32_t>(static_cast<unsigned char>(ascii_glyph(c.ch)));
+  v.ch = utf8 ? cp437_glyph(c.ch) : static_cast<char32_t>(static_cast<unsigned char>(glyph_bytes(false)[c.ch].b[0]));
   const int fg = c.att & 15, bg = c.att >> 4;
   switch (mode) {
     case Colour_mode::sixteen:
@@ -114,6 +114,24 @@ std::string case_name(const Term_case& c) {
   return std::string(c.term) + " " + m + (c.utf8 ? " utf8" : " ascii");
 }
 
+// A renderer for one terminal case and the model terminal its bytes are replayed into.
+struct Replay {
+  explicit Replay(const Term_case& c)
+      : tc(c), caps(caps_for(c.term)), r(caps, c.utf8, c.mode), vt(Scr_cols, Scr_rows, caps.bce) {
+    r.set_size(Scr_cols, Scr_rows);
+    vt.feed(r.begin());
+  }
+  // Replays the frame that brings the terminal to s: where the terminal then differs, or "".
+  std::string frame(const Screen_mem& s) {
+    vt.feed(r.frame(s));
+    return difference(vt, s, tc.mode, tc.utf8, caps);
+  }
+  Term_case tc;
+  Term_caps caps;
+  Renderer r;
+  Vt_screen vt;
+};
+
 // Random frames of the kinds a viewer makes: cells and runs written, blocks of rows moved up or
 // down (scrolling), blank runs, the cursor moved, shown and hidden, and now and then the whole
 // terminal disturbed from outside and repainted.
@@ -121,11 +139,10 @@ TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
   const uint8_t atts[] = {0x4F, 0x70, 0x1E, 0x34, 0x07, 0x1F, 0x4E, 0x0F};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
-    const Term_caps caps = caps_for(tc.term);
-    Renderer r(caps, tc.utf8, tc.mode);
-    r.set_size(Scr_cols, Scr_rows);
-    Vt_screen vt(Scr_cols, Scr_rows, caps.bce);
-    vt.feed(r.begin());
+    Replay rp(tc);
+    Renderer& r = rp.r;
+    Vt_screen& vt = rp.vt;
+    const Term_caps& caps = rp.caps;
     std::mt19937 rng(1234);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     Screen_mem s;
@@ -161,9 +178,7 @@ TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
         vt.scribble(static_cast<unsigned>(frame));
         r.invalidate();
       }
-      vt.feed(r.frame(s));
-      const std::string diff = difference(vt, s, tc.mode, tc.utf8, caps);
-      ASSERT_EQ(diff, "") << "frame " << frame;
+      ASSERT_EQ(rp.frame(s), "") << "frame " << frame;
     }
     vt.feed(r.end());
     EXPECT_FALSE(vt.alternate);
@@ -183,25 +198,21 @@ class Viewer_replay : public App_test {};
 
 TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
   counting_file(dir_, "doc.bin", 5000, 3);
-  const int keys[] = {KEY_RIGHT_PC,  KEY_LEFT_PC,   KEY_DOWN_PC, KEY_UP_PC,    KEY_DOWN_PC,   KEY_UP_PC,
-                      KEY_PGDN,      KEY_PGUP,      KEY_HOME_PC, KEY_END_PC,   KEY_CTRL_HOME, KEY_CTRL_END,
-                      KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN_PC, KEY_DOWN_PC,  KEY_UP_PC,     KEY_F10,
-                      KEY_F1,        KEY_TAB_PC,    'a',         KEY_ENTER_PC, KEY_F2};
+  const int keys[] = {KEY_RIGHT,  KEY_LEFT,   KEY_DOWN, KEY_UP,    KEY_DOWN,   KEY_UP,
+                      KEY_PGDN,      KEY_PGUP,      KEY_HOME, KEY_END,   KEY_CTRL_HOME, KEY_CTRL_END,
+                      KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN, KEY_DOWN,  KEY_UP,     KEY_F10,
+                      KEY_F1,        KEY_TAB,    'a',         KEY_ENTER, KEY_F2};
   for (const Term_case& tc : Terms) {
     SCOPED_TRACE(case_name(tc));
-    const Term_caps caps = caps_for(tc.term);
-    Renderer r(caps, tc.utf8, tc.mode);
-    r.set_size(Scr_cols, Scr_rows);
-    Vt_screen vt(Scr_cols, Scr_rows, caps.bce);
-    vt.feed(r.begin());
+    Replay rp(tc);
     std::mt19937 rng(99);
     std::vector<int> script;
     for (int i = 0; i < 700; ++i) script.push_back(keys[rng() % std::size(keys)]);
     int frames = 0;
     std::string diff;
     term_->on_present = [&](const Screen_mem& s) {
-      vt.feed(r.frame(s));
-      if (diff.empty()) diff = difference(vt, s, tc.mode, tc.utf8, caps);
+      const std::string d = rp.frame(s);
+      if (diff.empty()) diff = d;
       if (diff.empty()) ++frames;
     };
     run({"doc.bin"}, script);
@@ -263,7 +274,7 @@ TEST_F(Renderer_cost, UnchangedFrameWritesNothing) {
 TEST_F(Renderer_cost, RightWritesNoColourResetAndStaysNearWhatChanges) {
   // Six Rights cross two bytes' three columns each; what must change averages 25.3 bytes.
   const std::vector<std::string> frames = frames_for(
-      {KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_RIGHT_PC, KEY_F4});
+      {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_F4});
   ASSERT_GE(frames.size(), 7u);
   for (size_t i = 1; i <= 6; ++i) EXPECT_FALSE(has_reset(frames[i])) << "Right " << i;
   EXPECT_LE(average(frames, 1, 6), 27.8);
@@ -271,15 +282,15 @@ TEST_F(Renderer_cost, RightWritesNoColourResetAndStaysNearWhatChanges) {
 
 TEST_F(Renderer_cost, DownInsideTheWindowStaysNearWhatChanges) {
   const std::vector<std::string> frames =
-      frames_for({KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_DOWN_PC, KEY_F4});
+      frames_for({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_F4});
   ASSERT_GE(frames.size(), 7u);
   for (size_t i = 1; i <= 6; ++i) EXPECT_FALSE(has_reset(frames[i])) << "Down " << i;
   EXPECT_LE(average(frames, 1, 6), 48.4);  // what must change: 44 bytes
 }
 
 TEST_F(Renderer_cost, ScrollSetsTheRegionOnceAndDrawsOnlyTheNewRow) {
-  std::vector<int> keys(17, KEY_DOWN_PC);  // to the window's last row
-  for (int i = 0; i < 6; ++i) keys.push_back(KEY_DOWN_PC);
+  std::vector<int> keys(17, KEY_DOWN);  // to the window's last row
+  for (int i = 0; i < 6; ++i) keys.push_back(KEY_DOWN);
   keys.push_back(KEY_F4);
   const std::vector<std::string> frames = frames_for(keys);
   ASSERT_GE(frames.size(), 24u);

@@ -13,7 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
-#include "platform/terminal/event.h"
+#include "platform/kit/event.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"

@@ -16,8 +16,8 @@
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/headless.h"
 

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/event.h"
-#include "platform/terminal/mouse.h"
-#include "platform/terminal/screen.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/event.h"
+#include "platform/kit/mouse.h"
+#include "platform/kit/screen.h"
+#include "platform/process/signals.h"
+#include "platform/kit/terminal.h"
+#include "platform/tty/tty_terminal.h"
 #include "tests/support/seams/headless.h"
 
 namespace bt {
@@ -173,7 +174,7 @@ TEST(Suspend, HeldOnlyWhileTheDeviceErrorPromptWaits) {
   t->on_present = [&](const Screen_mem&) { held.push_back(suspend_held()); };
   wait_event();
   get_key();
-  wait_key(10);
+  wait_event();
   EXPECT_EQ(held, (std::vector<bool>{false, true, false}));
   EXPECT_FALSE(suspend_held());
 }

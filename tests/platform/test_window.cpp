@@ -1,8 +1,8 @@
 // The kit's window operations on screen memory.
 #include <gtest/gtest.h>
 
-#include "platform/terminal/screen.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/window.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/screen.h"
+#include "platform/kit/screen.h"
 #include "tests/support/seams/headless.h"
 
 namespace bt::test {

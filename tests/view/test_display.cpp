@@ -3,9 +3,9 @@
 
 #include "app/shell.h"
 #include "document/editor.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/window.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+#include "platform/kit/window.h"
 #include "tests/support/golden.h"
 #include "view/display.h"
 #include "view/navigate.h"
@@ -70,16 +70,22 @@ TEST_F(Rendering, EighteenLinesFillTheWindowAndANineteenthWaitsForAScroll) {
   }
 }
 
-TEST_F(Rendering, CutDocumentShowsQuestionMarksForBothCounts) {
-  load_and_show(counting_file(dir_, "big", 77988, 1));
-  EXPECT_EQ(row_text(Screen, 3), "          |  ?   lines   Line:1     Col:1     char:1        ?   bytes |");
-  key(KEY_CTRL_PGDN);
-  EXPECT_EQ(row_text(Screen, 3), "          |  ?   lines   Line:5999  Col:1     char:1        ?   bytes |");
-}
-
-TEST_F(Rendering, FullDocumentShowsItsCountsRightAligned) {
-  load_and_show(counting_file(dir_, "full", 77987, 1));
-  EXPECT_EQ(row_text(Screen, 3), "          | 5999 lines   Line:1     Col:1     char:1      77987 bytes |");
+TEST_F(Rendering, StatusRowCountsAFullDocumentAndQuestionMarksACutOne) {
+  const struct {
+    int size;
+    int key;  // 0: none
+    const char* row;
+  } table[] = {
+      {77987, 0, "          | 5999 lines   Line:1     Col:1     char:1      77987 bytes |"},
+      {77988, 0, "          |  ?   lines   Line:1     Col:1     char:1        ?   bytes |"},
+      {77988, KEY_CTRL_PGDN, "          |  ?   lines   Line:5999  Col:1     char:1        ?   bytes |"},
+  };
+  for (const auto& c : table) {
+    destroy_edit(&Editor);
+    load_and_show(counting_file(dir_, "f" + std::to_string(c.size), c.size, 1));
+    if (c.key) key(c.key);
+    EXPECT_EQ(row_text(Screen, 3), c.row) << c.size << " bytes";
+  }
 }
 
 TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
@@ -87,19 +93,18 @@ TEST_F(Rendering, StatusRowFollowsTheCursorColumnAndTheScreenCursorStandsOnIt) {
   const std::pair<int, const char*> table[] = {
       {2, "Col:3     char:1 "}, {3, "Col:4     char:2 "}, {37, "Col:38    char:13 "}};
   for (auto [col, want] : table) {
-    while (Editor.col < col) key(KEY_RIGHT_PC);
+    while (Editor.col < col) key(KEY_RIGHT);
     EXPECT_NE(row_text(Screen, 3).find(want), std::string::npos) << row_text(Screen, 3);
     EXPECT_EQ(Screen.cur_x, 11 + col);
     EXPECT_EQ(Screen.cur_y, 4);
   }
 }
 
-TEST_F(Rendering, EveryCallLeavesTheWindowAttributeAndTheSaveStackAsFound) {
+TEST_F(Rendering, EveryCallLeavesTheWindowAttributeAsFound) {
   load_and_show(counting_file(dir_, "f", 13 * 40, 0));
-  for (int k : {KEY_DOWN_PC, KEY_PGDN, KEY_RIGHT_PC, KEY_F1, KEY_CTRL_PGUP}) {
+  for (int k : {KEY_DOWN, KEY_PGDN, KEY_RIGHT, KEY_F1, KEY_CTRL_PGUP}) {
     key(k);
     EXPECT_EQ(Editor_win.att, 0x1E);
-    EXPECT_EQ(Stack_ptr, 0);
   }
 }
 
@@ -107,7 +112,7 @@ TEST_F(Rendering, MoveInsideTheWindowRewritesNoTextRow) {
   load_and_show(counting_file(dir_, "f", 13 * 40, 0));
   // Scribble on a text row: a redraw of the rows would paint over it.
   Screen.put(20, 10, '#', 0x1E);
-  for (int k : {KEY_DOWN_PC, KEY_RIGHT_PC, KEY_END_PC, KEY_UP_PC, KEY_CTRL_END, KEY_CTRL_HOME, KEY_LEFT_PC})
+  for (int k : {KEY_DOWN, KEY_RIGHT, KEY_END, KEY_UP, KEY_CTRL_END, KEY_CTRL_HOME, KEY_LEFT})
     key(k);
   EXPECT_EQ(Screen.at(20, 10).ch, '#');
   key(KEY_PGDN);

@@ -3,8 +3,8 @@
 
 #include "app/shell.h"
 #include "document/editor.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "tests/support/golden.h"
 #include "view/highlight.h"
 #include "view/navigate.h"
@@ -34,14 +34,14 @@ TEST_F(Highlight, FirstDrawMarksTheFirstCharacterOnly) {
 
 TEST_F(Highlight, TheMarkFollowsTheByteNotTheColumn) {
   load_and_show(counting_file(dir_, "f", 13 * 30, 65));
-  key(KEY_RIGHT_PC);
-  key(KEY_RIGHT_PC);  // the comma after the first byte still belongs to it
+  key(KEY_RIGHT);
+  key(KEY_RIGHT);  // the comma after the first byte still belongs to it
   EXPECT_EQ(marked(), (Cells{{51, 4}}));
-  key(KEY_RIGHT_PC);
+  key(KEY_RIGHT);
   EXPECT_EQ(marked(), (Cells{{52, 4}}));
   EXPECT_EQ(Screen.at(51, 4).att, 0x1E);
   EXPECT_EQ(Screen.at(51, 4).ch, 'A');
-  key(KEY_DOWN_PC);
+  key(KEY_DOWN);
   EXPECT_EQ(marked(), (Cells{{52, 5}}));
   EXPECT_EQ(Screen.at(52, 5).ch, 'O');
   key(KEY_F4);  // a key that moves nothing keeps the same cell marked
@@ -50,8 +50,8 @@ TEST_F(Highlight, TheMarkFollowsTheByteNotTheColumn) {
 
 TEST_F(Highlight, ExactlyOneCellIsMarkedAfterScrollsAndPages) {
   load_and_show(counting_file(dir_, "f", 13 * 60, 0));
-  for (int i = 0; i < 20; ++i) key(KEY_DOWN_PC);
-  for (int k : {KEY_END_PC, KEY_PGDN, KEY_UP_PC, KEY_CTRL_PGDN, KEY_CTRL_HOME, KEY_PGUP, KEY_CTRL_PGUP}) {
+  for (int i = 0; i < 20; ++i) key(KEY_DOWN);
+  for (int k : {KEY_END, KEY_PGDN, KEY_UP, KEY_CTRL_PGDN, KEY_CTRL_HOME, KEY_PGUP, KEY_CTRL_PGUP}) {
     key(k);
     const Cells m = marked();
     ASSERT_EQ(m.size(), 1u) << k;
@@ -66,9 +66,9 @@ TEST_F(Highlight, ControlByteShowsADotAndATrimmedBlankAnEmptyCell) {
                                            13) +
                                    "0123456789abc"));
   EXPECT_EQ(Screen.at(51, 4).ch, '.');
-  key(KEY_END_PC);
-  key(KEY_DOWN_PC);
-  key(KEY_UP_PC);  // line 0 lost its trailing blank when the cursor left it
+  key(KEY_END);
+  key(KEY_DOWN);
+  key(KEY_UP);  // line 0 lost its trailing blank when the cursor left it
   EXPECT_EQ(marked(), (Cells{{63, 4}}));
   EXPECT_EQ(Screen.at(63, 4).ch, 0);
 }

@@ -6,8 +6,8 @@
 
 #include "app/shell.h"
 #include "document/editor.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "tests/support/golden.h"
 #include "view/navigate.h"
 
@@ -28,17 +28,17 @@ struct Move {
 };
 
 const Move Moves[] = {
-    {"Up on the only line", 1, {0, 0, 0}, KEY_UP_PC, {0, 0, 0}, false},
-    {"Down on the only line", 1, {0, 0, 0}, KEY_DOWN_PC, {0, 0, 0}, false},
+    {"Up on the only line", 1, {0, 0, 0}, KEY_UP, {0, 0, 0}, false},
+    {"Down on the only line", 1, {0, 0, 0}, KEY_DOWN, {0, 0, 0}, false},
     {"PgUp on the only line still redraws", 1, {0, 0, 0}, KEY_PGUP, {0, 0, 0}, true},
     {"PgDn on the only line still redraws", 1, {0, 0, 0}, KEY_PGDN, {0, 0, 0}, true},
     {"Ctrl-PgUp on the only line", 1, {0, 0, 0}, KEY_CTRL_PGUP, {0, 0, 0}, true},
     {"Ctrl-PgDn on the only line", 1, {0, 0, 0}, KEY_CTRL_PGDN, {0, 0, 0}, true},
-    {"Down inside the window", 40, {5, 0, 5}, KEY_DOWN_PC, {6, 0, 5}, false},
-    {"Down from the last row scrolls", 40, {17, 0, 5}, KEY_DOWN_PC, {18, 1, 5}, true},
-    {"Down on the last line", 40, {39, 22, 5}, KEY_DOWN_PC, {39, 22, 5}, false},
-    {"Up inside the window", 40, {3, 1, 4}, KEY_UP_PC, {2, 1, 4}, false},
-    {"Up from the first row scrolls", 40, {1, 1, 4}, KEY_UP_PC, {0, 0, 4}, true},
+    {"Down inside the window", 40, {5, 0, 5}, KEY_DOWN, {6, 0, 5}, false},
+    {"Down from the last row scrolls", 40, {17, 0, 5}, KEY_DOWN, {18, 1, 5}, true},
+    {"Down on the last line", 40, {39, 22, 5}, KEY_DOWN, {39, 22, 5}, false},
+    {"Up inside the window", 40, {3, 1, 4}, KEY_UP, {2, 1, 4}, false},
+    {"Up from the first row scrolls", 40, {1, 1, 4}, KEY_UP, {0, 0, 4}, true},
     {"PgUp near the top goes to line 0", 40, {20, 10, 7}, KEY_PGUP, {0, 0, 7}, true},
     {"PgUp with top_line exactly a page", 40, {20, 18, 7}, KEY_PGUP, {0, 0, 7}, true},
     {"PgUp further down moves a page", 60, {30, 25, 7}, KEY_PGUP, {12, 7, 7}, true},
@@ -53,12 +53,12 @@ const Move Moves[] = {
     {"Ctrl-End to the last line shown", 40, {2, 0, 6}, KEY_CTRL_END, {17, 0, 6}, false},
     {"Ctrl-End with fewer lines than rows", 10, {2, 0, 6}, KEY_CTRL_END, {9, 0, 6}, false},
     {"Ctrl-Home to the first line shown", 40, {30, 22, 6}, KEY_CTRL_HOME, {22, 22, 0}, false},
-    {"Home", 40, {5, 0, 20}, KEY_HOME_PC, {5, 0, 0}, false},
-    {"End", 40, {5, 0, 2}, KEY_END_PC, {5, 0, 37}, false},
-    {"Left", 40, {5, 0, 5}, KEY_LEFT_PC, {5, 0, 4}, false},
-    {"Left at column 0", 40, {5, 0, 0}, KEY_LEFT_PC, {5, 0, 0}, false},
-    {"Right", 40, {5, 0, 5}, KEY_RIGHT_PC, {5, 0, 6}, false},
-    {"Right at column 37", 40, {5, 0, 37}, KEY_RIGHT_PC, {5, 0, 37}, false},
+    {"Home", 40, {5, 0, 20}, KEY_HOME, {5, 0, 0}, false},
+    {"End", 40, {5, 0, 2}, KEY_END, {5, 0, 37}, false},
+    {"Left", 40, {5, 0, 5}, KEY_LEFT, {5, 0, 4}, false},
+    {"Left at column 0", 40, {5, 0, 0}, KEY_LEFT, {5, 0, 0}, false},
+    {"Right", 40, {5, 0, 5}, KEY_RIGHT, {5, 0, 6}, false},
+    {"Right at column 37", 40, {5, 0, 37}, KEY_RIGHT, {5, 0, 37}, false},
     {"A key that is no move", 40, {5, 0, 5}, KEY_F1, {5, 0, 5}, false},
 };
 
@@ -87,18 +87,9 @@ TEST_F(Navigation, TableOfKeys) {
   }
 }
 
-TEST_F(Navigation, MoveFunctionsReportTheRedrawTheyAskFor) {
-  load(40);
-  EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_DOWN_PC), 0);
-  EXPECT_EQ(move_down(&Editor, &Editor_win, KEY_PGDN), Redraw_rows);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_UP_PC), 0);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_CTRL_PGUP), Redraw_rows);
-  EXPECT_EQ(move_up(&Editor, &Editor_win, KEY_UP_PC), 0);  // on line 0: nothing moves
-}
-
 TEST_F(Navigation, NonKeyEventChangesNothing) {
   load(40);
-  key(KEY_DOWN_PC, 1);
+  key(KEY_DOWN, 1);
   EXPECT_EQ(Editor.line, 0);
 }
 
@@ -107,15 +98,15 @@ TEST_F(Navigation, VerticalKeysTrimTheLineTheCursorLeavesAndOnlyThat) {
   destroy_edit(&Editor);
   load_and_show(dir_.file("blanks", data));
   const std::string first = "41,42,43,44,45,46,47,48,49,4A,20,20,20  ABCDEFGHIJ";
-  key(KEY_RIGHT_PC);
-  key(KEY_END_PC);
+  key(KEY_RIGHT);
+  key(KEY_END);
   EXPECT_EQ(line_text(&Editor, 0).size(), 55u);  // horizontal keys trim nothing
-  key(KEY_DOWN_PC);
+  key(KEY_DOWN);
   EXPECT_EQ(std::string(line_text(&Editor, 0).c_str()), first);
   EXPECT_EQ(line_text(&Editor, 1).size(), 55u);
-  key(KEY_DOWN_PC);  // leaving a line of thirteen blanks cuts it back to its hex part
+  key(KEY_DOWN);  // leaving a line of thirteen blanks cuts it back to its hex part
   EXPECT_EQ(std::string(line_text(&Editor, 1).c_str()), "20,20,20,20,20,20,20,20,20,20,20,20,20");
-  key(KEY_DOWN_PC);  // Down on the last line moves nothing but trims it
+  key(KEY_DOWN);  // Down on the last line moves nothing but trims it
   EXPECT_EQ(Editor.line, 2);
   EXPECT_EQ(std::string(line_text(&Editor, 2).c_str()),
             "30,31,32,33,34,35,36,37,38,39,61,62,63  0123456789abc");

@@ -3,8 +3,8 @@
 
 #include "app/shell.h"
 #include "document/editor.h"
-#include "platform/terminal/event.h"
-#include "platform/terminal/keys.h"
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "tests/support/golden.h"
 #include "view/navigate.h"
 #include "view/pointer.h"

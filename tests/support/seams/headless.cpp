@@ -1,8 +1,8 @@
 // The headless terminal backend.
 #include "tests/support/seams/headless.h"
 
-#include "platform/terminal/keys.h"
-#include "platform/terminal/signals.h"
+#include "platform/kit/keys.h"
+#include "platform/process/signals.h"
 
 namespace bt {
 

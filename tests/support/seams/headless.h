@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/terminal/clock.h"
-#include "platform/terminal/terminal.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/terminal.h"
 
 namespace bt {
 

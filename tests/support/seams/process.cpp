@@ -1,8 +1,8 @@
 // The recorded exit and the console on test descriptors.
 #include "tests/support/seams/process.h"
 
-#include "platform/terminal/console.h"
-#include "platform/terminal/process.h"
+#include "platform/kit/console.h"
+#include "platform/process/process.h"
 
 namespace bt {
 

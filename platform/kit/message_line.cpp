@@ -1,0 +1,87 @@
+// The message line.
+#include "platform/kit/message_line.h"
+
+#include <algorithm>
+
+namespace bt {
+
+namespace {
+// Written by set_message_window (the application at start-up) and message_line_reset.
+Window* Msg_win = nullptr;
+int Msg_row = 0;
+uint8_t Msg_att = 0;
+std::string Shown;
+
+// The screen cell of the line's first column.
+int left_x() { return Msg_win->x1 + ((Msg_win->flags & WN_BORDER) ? 1 : 0); }
+int line_y() { return Msg_win->y1 + ((Msg_win->flags & WN_BORDER) ? 1 : 0) + Msg_row; }
+
+bool place() {
+  if (!Msg_win || !Msg_win->shown) return false;  // never draw into a window that is not there
+  Msg_win->att = Msg_att;
+  Msg_win->csr_x = 0;
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  wn_cleol(Msg_win);
+  return true;
+}
+}  // namespace
+
+void set_message_window(Window* win, int row, uint8_t att) {
+  Msg_win = win;
+  Msg_row = row;
+  Msg_att = att;
+}
+
+void message_line_reset() {
+  set_message_window(nullptr, 0, 0);
+  Shown.clear();
+}
+
+void msg_clear() {
+  if (place()) Shown.clear();
+}
+
+void msg_line(const std::string& text) {
+  if (!place()) return;
+  wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  Shown = text;
+}
+
+const std::string& msg_text() { return Shown; }
+
+int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
+
+uint8_t msg_att() { return Msg_att; }
+
+void msg_put(int col, const std::string& cells, uint8_t att) {
+  const int room = msg_width() - col;
+  if (room <= 0 || col < 0) return;
+  Msg_win->att = att;
+  Msg_win->csr_x = static_cast<int16_t>(col);
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  wn_st_qty(cells.c_str(), std::min(room, static_cast<int>(cells.size())), Msg_win);
+  Msg_win->att = Msg_att;
+}
+
+void msg_cursor(int col) {
+  if (msg_width() == 0) return;
+  Msg_win->csr_x = static_cast<int16_t>(col);
+  Msg_win->csr_y = static_cast<int16_t>(Msg_row);
+  pl_csr(Msg_win);
+}
+
+int msg_column_at(int x, int y) {
+  const int w = msg_width();
+  if (w == 0 || y != line_y() || x < left_x() || x >= left_x() + w) return -1;
+  return x - left_x();
+}
+
+std::string msg_cells() {
+  std::string cells;
+  const int w = msg_width();
+  for (int col = 0; col < w; ++col)
+    cells.push_back(static_cast<char>(Screen.at(left_x() + col, line_y()).ch));
+  return cells;
+}
+
+}  // namespace bt

@@ -1,0 +1,440 @@
+// The renderer: a model of the terminal's cells, cursor, colours and scroll region, and the
+// cheapest bytes from what it shows to what screen memory holds.
+#include "platform/tty/renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/kit/glyphs.h"
+#include "platform/tty/colour_choice.h"
+#include "platform/tty/scroll_choice.h"
+
+namespace bt {
+
+namespace {
+
+// Bits of a style: foreground, background, bold, reverse, and the terminal's own colours.
+constexpr uint16_t Fg_mask = 0x000F;
+constexpr uint16_t Bg_mask = 0x00F0;
+constexpr uint16_t Bold = 0x0100;
+constexpr uint16_t Rev = 0x0200;
+constexpr uint16_t Default = 0x0400;
+
+// The roles that stay marked on a screen without colour: the message line and status row,
+// and the highlighted character.
+constexpr bool marked_in_mono(uint8_t att) { return att == Att_message || att == Att_highlight; }
+
+// Cells of unchanged text worth writing again instead of a cursor motion.
+constexpr int Max_overwrite = 8;
+
+// The parameters of a plain "ESC [ params m", or false for any other form.
+bool sgr_params(std::string_view s, std::string& params) {
+  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
+  const std::string_view p = s.substr(2, s.size() - 3);
+  for (char c : p)
+    if ((c < '0' || c > '9') && c != ';') return false;
+  params = p.empty() ? "0" : std::string(p);
+  return true;
+}
+
+// sgr0 without the character set selections around it, which the renderer never changes.
+std::string bare_sgr0(std::string s) {
+  if (s.rfind("\x1b(B", 0) == 0) s.erase(0, 3);
+  if (!s.empty() && s.back() == '\x0f') s.pop_back();
+  if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\x1b(B") == 0) s.erase(s.size() - 3);
+  return s;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+Colour_mode colour_mode_for(const Term_caps& caps) {
+  const bool can = !caps.setaf.empty() && !caps.setab.empty();
+  switch (colour_choice()) {
+    case Colour_choice::never: return Colour_mode::mono;
+    case Colour_choice::always:
+      if (!can) return Colour_mode::mono;
+      return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
+    case Colour_choice::automatic: break;
+  }
+  if (!can || caps.colours < 8) return Colour_mode::mono;
+  return caps.colours >= 16 ? Colour_mode::sixteen : Colour_mode::eight;
+}
+
+Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
+    : caps_(std::move(caps)),
+      floor_{param_floor(caps_.cup), param_floor(caps_.vpa), param_floor(caps_.hpa), param_floor(caps_.cuf),
+             param_floor(caps_.cub), param_floor(caps_.cud), param_floor(caps_.cuu)},
+      mode_(mode),
+      glyph_(&glyph_bytes(utf8)),
+      canon_(&first_alike(utf8)) {
+  static_assert(Blank_mask == static_cast<uint16_t>(~(Fg_mask | Bold)));
+  if (caps_.sgr0.empty()) caps_.sgr0 = "\x1b[m";
+  for (size_t b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    blank_[b] = (*glyph_)[b].blank();
+    if (mode_ == Colour_mode::mono) {
+      style_of_[b] = static_cast<uint16_t>(Default | (marked_in_mono(byte) ? Rev : 0));
+    } else {
+      const Term_colours c = attr_colours(byte, mode_ == Colour_mode::sixteen ? 16 : 8);
+      style_of_[b] = static_cast<uint16_t>((c.fg & 15) | (c.bg & 15) << 4 | (c.bold ? Bold : 0));
+    }
+  }
+  invalidate();
+}
+
+void Renderer::set_size(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  shown_.fill(Unknown);
+  cleared_ = false;
+  cx_ = cy_ = -1;
+  style_ = No_style;
+  cursor_on_ = -1;
+  top_ = bot_ = -1;
+}
+
+std::string Renderer::begin() {
+  invalidate();
+  return caps_.smcup + caps_.smkx;
+}
+
+std::string Renderer::end() const {
+  std::string s = caps_.sgr0;
+  if (!caps_.csr.empty()) s += cached(caps_.csr, 0, rows_ - 1);
+  s += caps_.cnorm + caps_.rmkx + caps_.rmcup;
+  return s;
+}
+
+Renderer::Look Renderer::blank_look(uint16_t style) const {
+  return static_cast<Look>((*canon_)[' ']) << 16 | (style & Blank_mask);
+}
+
+bool Renderer::row_done(int y) const {
+  const size_t at = static_cast<size_t>(y * Scr_cols);
+  return std::memcmp(&shown_[at], &want_[at], Scr_cols * sizeof(Look)) == 0;
+}
+
+const std::string& Renderer::cached(const std::string& cap, int p1, int p2) const {
+  // Formatting a capability is most of a small frame's work, and a frame asks for the same
+  // few again and again.
+  const size_t slot = (reinterpret_cast<uintptr_t>(&cap) / sizeof(std::string) * 31 +
+                       static_cast<size_t>(p1) * 131 + static_cast<size_t>(p2) * 7) %
+                      cache_.size();
+  Cached& c = cache_[slot];
+  if (c.cap != &cap || c.p1 != p1 || c.p2 != p2) {
+    c.cap = &cap;
+    c.p1 = p1;
+    c.p2 = p2;
+    c.bytes = param(cap, p1, p2);
+  }
+  return c.bytes;
+}
+
+void Renderer::clear_all() {
+  out_ += caps_.sgr0;
+  style_ = Default;
+  if (!caps_.csr.empty()) {
+    out_ += cached(caps_.csr, 0, rows_ - 1);
+    top_ = 0;
+    bot_ = rows_ - 1;
+  }
+  if (!caps_.clear.empty()) {
+    out_ += caps_.clear;
+    shown_.fill(blank_look(Default));
+    cx_ = cy_ = 0;
+  } else {
+    shown_.fill(Unknown);
+    cx_ = cy_ = -1;
+  }
+  cleared_ = true;
+}
+
+std::string Renderer::style_change(uint16_t from, uint16_t t) const {
+  if (from == t) return {};
+  // At most: the reset, bold, reverse, foreground and background.
+  std::array<const std::string*, 5> parts{};
+  size_t n = 0;
+  std::array<std::string, 2> owned;  // short: no allocation
+  size_t n_owned = 0;
+  uint16_t cur = from;
+  const bool reset = cur == No_style || ((cur & Bold) && !(t & Bold)) || ((cur & Rev) && !(t & Rev)) ||
+                     ((t & Default) && !(cur & Default));
+  if (reset) {
+    parts[n++] = &caps_.sgr0;
+    cur = Default;
+  }
+  if ((t & Bold) && !(cur & Bold)) parts[n++] = &caps_.bold;
+  if ((t & Rev) && !(cur & Rev)) parts[n++] = &caps_.rev;
+  if (!(t & Default)) {
+    if ((cur & Default) || (cur & Fg_mask) != (t & Fg_mask))
+      owned[n_owned++] = cached(caps_.setaf, t & Fg_mask);
+    if ((cur & Default) || (cur & Bg_mask) != (t & Bg_mask))
+      owned[n_owned++] = cached(caps_.setab, (t & Bg_mask) >> 4);
+  }
+  for (size_t i = 0; i < n_owned; ++i) parts[n++] = &owned[i];
+  // Foreground, background and the rest in one sequence where every part is a plain SGR.
+  std::string merged = "\x1b[";
+  bool mergeable = true;
+  for (size_t i = 0; i < n && mergeable; ++i) {
+    std::string p;
+    const std::string s = parts[i] == &caps_.sgr0 ? bare_sgr0(caps_.sgr0) : *parts[i];
+    mergeable = sgr_params(s, p);
+    if (i) merged += ';';
+    merged += p;
+  }
+  if (mergeable && n > 1) return merged + "m";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += *parts[i];
+  return out;
+}
+
+void Renderer::set_style(uint16_t t) {
+  if (t == style_) return;
+  out_ += style_change(style_, t);
+  style_ = t;
+}
+
+bool Renderer::can_erase(uint16_t t) const {
+  // Erasing fills with the current background only where the terminal says so (bce);
+  // elsewhere only the terminal's own colours are certain.
+  if (t & Rev) return false;
+  return caps_.bce || (t & Default);
+}
+
+void Renderer::put_cell(int x, int y, const Cell& c) {
+  move_to(x, y);
+  set_style(style_of_[c.att]);
+  out_ += (*glyph_)[c.ch].view();
+  shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
+  if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
+}
+
+void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
+  Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+  const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
+  while (x <= last) {
+    const Cell& c = scr.at(x, y);
+    const Look want = wrow[x];
+    if (row[x] == want) {
+      ++x;
+      continue;
+    }
+    const uint16_t st = style_of_[c.att];
+    if (blank_[c.ch] && can_erase(st)) {
+      int n = 0, changed = 0;
+      while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
+      // An erase is one byte at least, and worth it only where it saves more than two: the
+      // sequence is looked up only for runs that long.
+      std::string erase;
+      if (changed > 3) {
+        if (x + n == Scr_cols && cols_ == Scr_cols && !caps_.el.empty())
+          erase = caps_.el;
+        else if (!caps_.ech.empty())
+          erase = cached(caps_.ech, n);
+      }
+      if (!erase.empty() && static_cast<size_t>(changed) > erase.size() + 2) {
+        move_to(x, y);
+        set_style(st);
+        out_ += erase;
+        std::fill(row + x, row + x + n, want);
+        x += n;
+        continue;
+      }
+    }
+    // Unchanged cells just before this one that are cheaper to write again than to skip.
+    if (cy_ == y && cx_ >= 0 && cx_ < x && x - cx_ <= Max_overwrite) {
+      size_t bytes = 0;
+      bool same = true;
+      for (int i = cx_; i < x && same; ++i) {
+        const Cell& u = scr.at(i, y);
+        same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
+        bytes += (*glyph_)[u.ch].n;
+      }
+      if (same && bytes < plan_motion(x, y).bytes) {
+        for (int i = cx_; i < x; ++i) out_ += (*glyph_)[scr.at(i, y).ch].view();
+        cx_ = x;
+      }
+    }
+    put_cell(x, y, c);
+    ++x;
+  }
+}
+
+Renderer::Look Renderer::scroll_fill() const {
+  // What a row that scrolling brings in holds: blanks in the current colours where erasing
+  // uses them, in the terminal's own colours where the current ones are those, else unknown.
+  if (style_ != No_style && !(style_ & Rev) && (caps_.bce || (style_ & Default))) return blank_look(style_);
+  return Unknown;
+}
+
+uint16_t Renderer::fill_style(const Screen_mem& scr, int from, int to, Look fill) const {
+  // The rows that come in are filled with the current colours where erasing uses them: the
+  // colours most of their blanks have, when that saves more than it costs.
+  std::map<uint16_t, int> blanks;
+  for (int y = from; y <= to; ++y)
+    for (int x = 0; x < Scr_cols; ++x) {
+      const Cell& c = scr.at(x, y);
+      const uint16_t st = style_of_[c.att];
+      if (blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
+    }
+  int now = 0;
+  if (fill != Unknown)
+    for (const auto& [st, n] : blanks)
+      if (blank_look(st) == fill) now = n;
+  uint16_t best = No_style;
+  int best_saving = 0;
+  for (const auto& [st, n] : blanks) {
+    const int saving = n - now - static_cast<int>(style_change(style_, st).size());
+    if (saving > best_saving) {
+      best_saving = saving;
+      best = st;
+    }
+  }
+  return best;
+}
+
+void Renderer::emit_scroll(int top, int bot, int shift, Look fill) {
+  const int a = std::abs(shift);
+  const bool up = shift > 0;
+  const std::string& many = up ? caps_.indn : caps_.rin;
+  const std::string& one = up ? caps_.ind : caps_.ri;
+  const int edge = up ? bot : top;
+  std::string by_many = many.empty() ? std::string() : param(many, a);
+  std::string by_one;
+  if (!one.empty()) by_one = motion(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge) + repeat(one, a);
+  if (!by_many.empty() && (by_one.empty() || by_many.size() <= by_one.size())) {
+    out_ += by_many;
+  } else {
+    move_to(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge);
+    out_ += repeat(one, a);
+  }
+  const auto row = [&](int y) { return shown_.begin() + y * Scr_cols; };
+  if (up) {
+    std::copy(row(top + a), row(bot + 1), row(top));
+    std::fill(row(bot - a + 1), row(bot + 1), fill);
+  } else {
+    std::copy_backward(row(top), row(bot - a + 1), row(bot + 1));
+    std::fill(row(top), row(top + a), fill);
+  }
+}
+
+void Renderer::scroll(const Screen_mem& scr) {
+  Scroll_view v;
+  v.up_ok = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty());
+  v.down_ok = !caps_.csr.empty() && (!caps_.ri.empty() || !caps_.rin.empty());
+  if (!v.up_ok && !v.down_ok) return;
+  v.shown = shown_.data();
+  v.want = want_.data();
+  v.fill = scroll_fill();
+  v.top = top_;
+  v.bot = bot_;
+  v.csr_bytes = cached(caps_.csr, 0, rows_ - 1).size();
+  const Scroll_choice c = choose_scroll(v);
+  if (c.shift == 0) return;
+  if (c.top != top_ || c.bot != bot_) {
+    out_ += cached(caps_.csr, c.top, c.bot);
+    top_ = c.top;
+    bot_ = c.bot;
+    cx_ = cy_ = -1;  // setting the region moves the cursor
+  }
+  const int a = std::abs(c.shift);
+  Look fill = v.fill;
+  const uint16_t st =
+      c.shift > 0 ? fill_style(scr, c.bot - a + 1, c.bot, fill) : fill_style(scr, c.top, c.top + a - 1, fill);
+  if (st != No_style) {
+    set_style(st);
+    fill = blank_look(st);
+  }
+  emit_scroll(c.top, c.bot, c.shift, fill);
+}
+
+const std::string& Renderer::frame(const Screen_mem& scr) {
+  out_.clear();
+  // A cell's look depends on the cell alone: it is made again only for the rows that changed.
+  static_assert(sizeof(Cell) == 2);
+  for (int y = 0; y < Scr_rows; ++y) {
+    const size_t at = static_cast<size_t>(y * Scr_cols);
+    if (want_made_ && std::memcmp(&scr.cells[at], &made_from_[at], Scr_cols * sizeof(Cell)) == 0) continue;
+    for (size_t i = at; i < at + Scr_cols; ++i) want_[i] = look(scr.cells[i]);
+    std::memcpy(&made_from_[at], &scr.cells[at], Scr_cols * sizeof(Cell));
+  }
+  want_made_ = true;
+  if (!cleared_)
+    clear_all();
+  else
+    scroll(scr);
+  // The changed cells in groups close enough to draw as one, in the order that costs least in
+  // motions and colour changes (when there are few; a repaint goes row by row).
+  std::vector<Group>& groups = groups_;
+  groups.clear();
+  for (int y = 0; y < Scr_rows; ++y) {
+    if (row_done(y)) continue;
+    const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
+    const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
+    for (int x = 0; x < Scr_cols; ++x) {
+      if (row[x] == wrow[x]) continue;
+      if (!groups.empty() && groups.back().y == y && x - groups.back().x1 <= Max_overwrite)
+        groups.back().x1 = x;
+      else
+        groups.push_back({y, x, x});
+    }
+  }
+  constexpr size_t Max_ordered = 12;
+  if (groups.size() > Max_ordered) {
+    for (const Group& g : groups) draw_range(scr, g.y, g.x0, g.x1);
+  } else {
+    while (!groups.empty()) {
+      size_t best = 0, best_cost = SIZE_MAX;
+      for (size_t i = 0; i < groups.size(); ++i) {
+        const Cell& c = scr.at(groups[i].x0, groups[i].y);
+        const uint16_t st = style_of_[c.att];
+        const size_t cost = plan_motion(groups[i].x0, groups[i].y).bytes +
+                            (st == style_ ? 0 : style_change(style_, st).size());
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = i;
+        }
+      }
+      draw_range(scr, groups[best].y, groups[best].x0, groups[best].x1);
+      groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
+    }
+  }
+  const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
+  if (want_cursor) move_to(scr.cur_x, scr.cur_y);
+  if (want_cursor != cursor_on_) {
+    out_ += want_cursor ? caps_.cnorm : caps_.civis;
+    cursor_on_ = want_cursor;
+  }
+  return out_;
+}
+
+std::string Renderer::notice() {
+  constexpr std::string_view Long = "Please make the terminal at least 80 x 25";
+  constexpr std::string_view Short = "80 x 25 needed";
+  invalidate();
+  std::string_view text = static_cast<int>(Long.size()) <= cols_ ? Long : Short;
+  if (static_cast<int>(text.size()) > cols_) text = text.substr(0, static_cast<size_t>(std::max(cols_, 0)));
+  std::string s = caps_.sgr0 + caps_.clear;
+  s += cached(caps_.cup, rows_ / 2, (cols_ - static_cast<int>(text.size())) / 2);
+  s += text;
+  s += caps_.civis;
+  return s;
+}
+
+}  // namespace bt
