@@ -10,6 +10,7 @@
 #include "platform/kit/message_line.h"
 #include "platform/kit/progress.h"
 #include "platform/widgets/line_prompt.h"
+#include "view/display.h"
 #include "view/navigate.h"
 
 namespace bt {
@@ -20,6 +21,7 @@ constexpr const char* Prompt = "Find (hex 4D 5A or \"text\"): ";
 constexpr const char* Bad_form = "Find: hex pairs like 4D 5A, or text in double quotes";
 constexpr const char* Not_found = "Not found: ";
 constexpr const char* Wrapped_tail = ", after the end wrapped to the start.";
+constexpr const char* Wrapped_short = ", wrapped to the start.";
 // Memory stays the same whatever the document's size.
 constexpr size_t Chunk = Find_chunk;
 constexpr const char* Finding = "Finding";
@@ -150,17 +152,28 @@ void find_command(Editor_rec* editor, Window* win) {
   Progress progress(Finding);
   bool stopped = false;
   const auto hit = find_bytes(editor, *needle, cursor, &progress, &stopped);
+  display_editor(editor, win);  // input read further for the search changed the counts
   if (stopped) {
     msg_line(Fkey_line);
     return;
   }
   if (!hit) {
-    msg_line(Not_found + display_name(std::string(trim_blanks(typed))));
+    const std::string pattern = display_name(std::string(trim_blanks(typed)));
+    msg_line(Not_found + cut_end(pattern, Msg_cols - std::string(Not_found).size()));
     return;
   }
   goto_byte(editor, win, hit->offset);
-  msg_line("Found at byte offset " + std::to_string(hit->offset) + " (0x" + upper_hex(hit->offset) + ")" +
-           (hit->wrapped ? Wrapped_tail : "."));
+  msg_line(found_message(hit->offset, hit->wrapped));
+}
+
+std::string found_message(uint64_t offset, bool wrapped) {
+  const std::string at = "Found at byte offset " + std::to_string(offset);
+  const std::string hex = " (0x" + upper_hex(offset) + ")";
+  if (!wrapped) return at + hex + ".";
+  // The longest form that fits: the words that say it wrapped always show.
+  for (const std::string& s : {at + hex + Wrapped_tail, at + hex + Wrapped_short, at + Wrapped_tail})
+    if (s.size() <= Msg_cols) return s;
+  return at + Wrapped_tail;
 }
 
 void find_reset() { Last_pattern.clear(); }

@@ -35,6 +35,9 @@ std::optional<Find_hit> find_bytes(const Editor_rec* editor, const std::string& 
 // and moves the cursor to the match, saying where it is, or says why nothing moved.
 void find_command(Editor_rec* editor, Window* win);
 
+// What the command says of a match at offset, found after coming round the end when wrapped;
+// always within the message line.
+std::string found_message(uint64_t offset, bool wrapped);
 // Forgets the previous entry, as at start-up.
 void find_reset();
 

@@ -55,8 +55,9 @@ std::optional<uint64_t> parse_offset(const std::string& typed) {
 }
 
 std::string past_end_message(const std::string& typed, uint64_t size) {
-  return "Offset " + display_name(std::string(trim_blanks(typed))) + " is past the end (" +
-         std::to_string(size) + " bytes).";
+  const std::string before = "Offset ", after = " is past the end (" + std::to_string(size) + " bytes).";
+  return before + cut_end(display_name(std::string(trim_blanks(typed))), Msg_cols - before.size() - after.size()) +
+         after;
 }
 
 void go_to_command(Editor_rec* editor, Window* win) {

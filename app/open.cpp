@@ -2,6 +2,7 @@
 // conversion replaces the document under the file's full path as the viewer's title.
 #include "app/open.h"
 
+#include "app/shell.h"
 #include "document/convert.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
@@ -21,23 +22,29 @@ constexpr const char* Too_large = "Warning: File is too large and will not compl
 constexpr int Too_large_wait_ms = 15000;
 constexpr const char* Cannot_open = "Cannot open ";
 constexpr const char* Stopped_before = "Stopped reading ";
-constexpr size_t Msg_width = 80;
-
-// The message: before, the name cut at its start so that the whole fits the message line, after.
-std::string with_name(const std::string& before, const std::string& name, const std::string& after) {
-  const size_t fixed = before.size() + after.size();
-  return before + fit_name(name, fixed < Msg_width ? Msg_width - fixed : 0) + after;
-}
 
 bool Reported = false;
 
 constexpr const char* Changed_size = " changed size: now ";
 constexpr const char* Changed_tail = " bytes; F1 to read it again";
-constexpr const char* Kept_only = ": only the first 1 GiB is kept";
 // What report_whole_changes said last, so that it says each thing once. Written by it only.
 const Block_file* Told_file = nullptr;
 uint64_t Told_size = UINT64_MAX;
-bool Told_limit = false;
+int64_t Told_bytes = 0;
+
+// A note about the document after what a command said: joined to it when both fit the line,
+// else the command's result stays a moment first.
+void tell(const std::string& note) {
+  const std::string now = msg_text();
+  if (now.empty() || now == Fkey_line)
+    msg_line(note);
+  else if (now.size() + 2 + note.size() <= Msg_cols)
+    msg_line(now + "  " + note);
+  else {
+    msg_notice(now);
+    msg_line(note);
+  }
+}
 
 // The viewer's title: the window points into it, so it lives as long as the window. Written by
 // set_title only.
@@ -49,36 +56,54 @@ void open_reset() {
   Title.clear();
   Told_file = nullptr;
   Told_size = UINT64_MAX;
-  Told_limit = false;
+  Told_bytes = 0;
 }
 
-void report_whole_changes(const Editor_rec* editor) {
+void report_whole_changes(Editor_rec* editor) {
   Block_file* w = editor->text.whole.get();
   if (w == nullptr) return;
   if (w != Told_file) {
     Told_file = w;
     Told_size = w->size();
-    Told_limit = false;
+    Told_bytes = editor->bytes;
   }
-  if (w->hit_limit() && !Told_limit) {
-    Told_limit = true;
-    msg_line(with_name("", w->name(), Kept_only));
+  // A command that read more of kept input (F7, F2) changed the counts the status row shows.
+  if (editor->bytes != Told_bytes) {
+    Told_bytes = editor->bytes;
+    display_editor(editor, &Editor_win);
+  }
+  if ((w->hit_limit() || w->keep_error() != 0) && !editor->text.kept_told) {
+    editor->text.kept_told = true;
+    tell(doc_kept_note(editor));
   }
   uint64_t now = 0;
   if (w->changed_size(now) && now != Told_size) {
     Told_size = now;
-    msg_line(with_name("", w->name(), Changed_size + std::to_string(now) + Changed_tail));
+    // Bytes past the new end are gone: the screen shows what can be read now.
+    if (doc_shrink(editor, now)) {
+      Told_bytes = editor->bytes;
+      display_editor(editor, &Editor_win);
+    }
+    tell(with_name("", w->name(), Changed_size + std::to_string(now) + Changed_tail));
   }
+}
+
+void say_kept_note(Editor_rec* editor) {
+  const std::string note = doc_kept_note(editor);
+  if (note.empty()) return;
+  msg_notice(note);
+  editor->text.kept_told = true;
 }
 
 int16_t load_file(Editor_rec* editor, const std::string& path) {
   editor->name = path;
   const int16_t result = read_file(editor);
   Reported = Last_read.open_error != 0 || Last_read.stopped;
+  const std::string shown = path == Stdin_name ? Stdin_title : path;
   if (Last_read.open_error)
-    msg_line(with_name(Cannot_open, path, ": " + open_failure_reason(Last_read.open_error)));
+    msg_line(with_name(Cannot_open, shown, ": " + open_failure_reason(Last_read.open_error)));
   else if (Last_read.stopped)
-    msg_line(with_name(Stopped_before, path, " after " + std::to_string(Last_read.bytes_read) + " bytes."));
+    msg_line(with_name(Stopped_before, shown, " after " + std::to_string(Last_read.bytes_read) + " bytes."));
   if (Trunc) {
     tone(2048, 40);
     msg_line(Too_large);

@@ -23,8 +23,12 @@ void set_title(Window* win, const std::string& name);
 // cancelled).
 int16_t open_file(Window* win);
 // For a document of a whole file: says on the message line, once each, that the file changed
-// size while shown, or that only the first part of input that cannot seek is kept.
-void report_whole_changes(const Editor_rec* editor);
+// size while shown (a file that shrank then ends at its new end), or that only the first part
+// of input that cannot seek is kept; and draws the status row again when a command read more.
+void report_whole_changes(Editor_rec* editor);
+// Before a command that writes the document out (F3): says that only its first part is kept,
+// when so.
+void say_kept_note(Editor_rec* editor);
 
 // Forgets the viewer's title text, as at start-up.
 void open_reset();

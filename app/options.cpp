@@ -28,8 +28,9 @@ constexpr const char* Usage =
     "  -g, --goto=OFFSET start with the cursor on byte OFFSET (decimal, or 0x hex)\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
-    "      --color=WHEN  colour the screen: 'auto' (the default: when the terminal\n"
-    "                    has colours and NO_COLOR is not set), 'always' or 'never'\n"
+    "      --color[=WHEN] colour the screen: 'auto' (the default: when the terminal\n"
+    "                    has colours and NO_COLOR is not set), 'always' (also\n"
+    "                    when WHEN is left out) or 'never'\n"
     "      --no-mouse    leave the mouse to the terminal (also BYTARAM_MOUSE=off)\n"
     "  --                end of the options: the next argument is the file, even if\n"
     "                    it begins with '-'\n"
@@ -81,7 +82,7 @@ enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_go
 constexpr option Long_options[] = {
     {"help", no_argument, nullptr, Opt_help},
     {"version", no_argument, nullptr, Opt_version},
-    {"color", required_argument, nullptr, Opt_color},
+    {"color", optional_argument, nullptr, Opt_color},
     {"whole", no_argument, nullptr, Opt_whole},
     {"goto", required_argument, nullptr, Opt_goto},
     {"no-mouse", no_argument, nullptr, Opt_no_mouse},
@@ -140,7 +141,10 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
       case 'V':
       case Opt_version: o.action = Options::Action::version; break;
       case Opt_color:
-        if (!colour_value(optarg, o.colour)) {
+        // The value only with '=': "--color FILE" shows FILE, and --color alone is always.
+        if (optarg == nullptr) {
+          o.colour = Colour_choice::always;
+        } else if (!colour_value(optarg, o.colour)) {
           o.action = Options::Action::bad;
           o.error = bad("invalid argument '" + std::string(optarg) + "' for '--color'", Colour_values);
         }

@@ -83,6 +83,11 @@ void save_key() {
   msg_line(write_file(&Editor, saved) ? saved : Not_saved_msg);
 }
 
+void print_key() {
+  say_kept_note(&Editor);
+  print_command();
+}
+
 // The function keys of the main loop and what each does; ESC, which ends it, is not among them.
 struct Function_key {
   int key;
@@ -91,7 +96,7 @@ struct Function_key {
 constexpr Function_key Function_keys[] = {
     {KEY_F1, open_key},
     {KEY_F2, save_key},
-    {KEY_F3, print_command},
+    {KEY_F3, print_key},
     {KEY_F5, [] { go_to_command(&Editor, &Editor_win); }},
     {KEY_F7, [] { find_command(&Editor, &Editor_win); }},
     {KEY_F10, show_version},

@@ -26,13 +26,15 @@
 #include "platform/printing/spooler.h"
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
-#include "platform/tty/renderer.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/terminal.h"
-#include "platform/tty/tty_terminal.h"
-#include "platform/tty/terminfo.h"
 #include "platform/kit/window.h"
+#include "platform/tty/renderer.h"
+#include "platform/tty/terminfo.h"
+#include "platform/tty/tty_terminal.h"
+#include "platform/widgets/line_prompt.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/seams/headless.h"
 #include "tests/support/seams/ports.h"
 #include "tests/support/seams/screen.h"
 #include "view/display.h"
@@ -297,6 +299,33 @@ void BM_full_repaint(benchmark::State& state) {
   state.counters["bytes/frame"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_full_repaint)->Unit(benchmark::kMicrosecond);
+
+// A paste of N characters into the F7 or F5 prompt, then Enter: one key at a time as the
+// terminal delivers them, each drawn on the message line. The time of a key must not grow with
+// the text before it.
+void BM_line_prompt_paste(benchmark::State& state) {
+  headless_screen("sample.bin");
+  auto* t = dynamic_cast<Headless_terminal*>(&term());
+  if (!t) {
+    state.SkipWithError("no headless terminal");
+    return;
+  }
+  const auto n = static_cast<size_t>(state.range(0));
+  std::string text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    t->keys.clear();
+    for (size_t i = 0; i < n; ++i) t->keys.push_back('a' + static_cast<int>(i % 26));
+    t->keys.push_back(KEY_ENTER);
+    text.clear();
+    state.ResumeTiming();
+    line_prompt("Find: ", text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["keys/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_line_prompt_paste)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bt

@@ -95,6 +95,7 @@ int16_t read_file(Editor_rec* editor, size_t read_size) {
   store.cut = false;
   store.trimmed.clear();
   store.whole.reset();
+  store.kept_told = false;
   Last_read = Read_outcome{};
   if (Whole && !editor->name.empty()) return read_whole(editor);
   // The room for the bytes is taken by create_edit; without it there is no document to fill.

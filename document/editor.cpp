@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/files/file_names.h"
+#include "platform/files/files.h"
 #include "platform/kit/palette.h"
 
 namespace bt {
@@ -125,6 +127,30 @@ void doc_need(Editor_rec* editor, uint64_t end) {
   w->need(end);
   editor->lines = store_lines(editor->text);
   editor->bytes = static_cast<int64_t>(w->size());
+}
+
+bool doc_shrink(Editor_rec* editor, uint64_t now) {
+  Block_file* w = editor->text.whole.get();
+  if (w == nullptr || now >= w->size()) return false;
+  w->shrink_to(now);
+  if (w->size() != now) return false;  // kept input does not shrink
+  editor->lines = store_lines(editor->text);
+  editor->bytes = static_cast<int64_t>(now);
+  editor->line = std::min(editor->line, editor->lines - 1);
+  editor->top_line = std::min(editor->top_line, editor->line);
+  editor->redraw = Redraw_rows;
+  return true;
+}
+
+std::string doc_kept_note(const Editor_rec* editor) {
+  const Block_file* w = editor->text.whole.get();
+  if (w == nullptr) return {};
+  if (w->keep_error() != 0)
+    return with_name("", w->name(),
+                     ": only the first " + std::to_string(w->size()) +
+                         " bytes are kept: " + open_failure_reason(w->keep_error()));
+  if (w->hit_limit()) return with_name("", w->name(), ": only the first 1 GiB is kept");
+  return {};
 }
 
 bool doc_loaded(const Editor_rec* editor) {

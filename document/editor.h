@@ -54,6 +54,8 @@ struct Line_store {
   // A document of the whole file (--whole): its bytes are read from the file where they are
   // needed, and bytes stays empty. Null for a document held in bytes.
   std::shared_ptr<Block_file> whole;
+  // The note of doc_kept_note was shown: a command that showed it first tells the rest.
+  bool kept_told = false;
 };
 
 // Editor_rec::redraw and the mode of display(): the text rows are drawn again. Any other value
@@ -120,6 +122,15 @@ int doc_reopen(const Editor_rec* editor);
 // for any other document.
 void doc_need(Editor_rec* editor, uint64_t end);
 
+// A document of a whole file whose file shrank to now bytes while shown: it ends there, the
+// cursor and the window's top line moved inside it, its rows to be drawn again. False, with
+// nothing changed, for any other document or a size that did not shrink.
+bool doc_shrink(Editor_rec* editor, uint64_t now);
+// What a document of kept input that ended before its input did says of itself, on the message
+// line and before the export or the printout: "NAME: only the first 1 GiB is kept" at the
+// limit, "NAME: only the first N bytes are kept: REASON" where the store could not grow; "" for
+// any other document.
+std::string doc_kept_note(const Editor_rec* editor);
 // True when the record holds a loaded document that the viewer, export and printout may read:
 // at least one line, and the line count the one its bytes give.
 bool doc_loaded(const Editor_rec* editor);

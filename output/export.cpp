@@ -3,14 +3,17 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "document/convert.h"
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
+#include "platform/kit/message_line.h"
 #include "platform/kit/progress.h"
 
 namespace bt {
@@ -20,6 +23,8 @@ namespace {
 constexpr char Ctrl_z = 26;
 constexpr int Temp_tries = 100;
 constexpr const char* Saving = "Saving ";
+constexpr const char* Being_shown = " is the file being shown";
+constexpr const char* Saved_part_as = " saved as ";
 
 // Creates a new file under an unused name in the current directory. With mode 0666 the user's
 // umask gives it the permissions any new file of the user gets; a file that replaces another is
@@ -89,17 +94,48 @@ bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress)
   return f.write_all(&Ctrl_z, 1);
 }
 
+// "NAME has been saved as NAME.HEX. ..." in the message line: when the two names do not both
+// fit, each is cut at its start, the saved file's name keeping at least half the room.
+// The same words between the names and after them for a document kept only in part.
+std::string saved_message(const std::string& name, const std::string& out, const std::string& as = Saved_as,
+                          const std::string& tail = Saved_tail) {
+  const std::string a = display_name(name), b = display_name(out);
+  const size_t fixed = as.size() + tail.size();
+  const size_t room = fixed < Msg_cols ? Msg_cols - fixed : 0;
+  const size_t b_room = room - std::min(a.size(), room / 2);
+  const std::string b_cells = cut_start(b, b_room);
+  return cut_start(a, room - b_cells.size()) + as + b_cells + tail;
+}
+
+// NAME.HEX would replace the file the document is read from (a link to it included): saving
+// it would destroy what is shown.
+bool is_shown_file(const Editor_rec* editor, const std::string& out) {
+  if (editor->name.empty()) return false;
+  return editor->name == Stdin_name ? fs_same_file(out, "", 0) : fs_same_file(out, editor->name);
+}
+
 }  // namespace
 
 std::string hex_name(const std::string& filename) { return filename.substr(0, filename.find('.')) + Hex_ext; }
 
 int16_t write_file(Editor_rec* editor, std::string& message) {
   const std::string out = hex_name(Filename);
-  message = display_name(Filename) + Saved_as + display_name(out) + Saved_tail;
+  message = saved_message(Filename, out);
+  if (is_shown_file(editor, out)) {
+    msg_notice(with_name("", out, Being_shown));
+    return 0;
+  }
   if (!doc_loaded(editor)) return 0;
   doc_need(editor, UINT64_MAX);  // input read as far as needed is read to its end
+  if (const std::string note = doc_kept_note(editor); !note.empty()) {
+    // Input kept only in part is saved in part, and the message says so.
+    msg_notice(note);
+    editor->text.kept_told = true;
+    message = saved_message(Filename, out, Saved_part_as,
+                            ", only its first " + std::to_string(doc_size(editor)) + " bytes.");
+  }
   const int64_t lines = editor->lines;
-  Progress progress(Saving + display_name(out));
+  Progress progress(Saving, display_name(out));
   // A read-only file of that name is not replaced, as it could not be written in place.
   if (fs_write_refused(out)) return 0;
 

@@ -16,7 +16,8 @@ constexpr const char* Saved_tail = ". F1 Opens. F3 Prints. ESC Exits.";
 std::string hex_name(const std::string& filename);
 
 // Writes every line of the document as it stands, each followed by CR LF, then one byte 26, to
-// hex_name(Filename) in the current directory, replacing a file of that name. The file is
+// hex_name(Filename) in the current directory, replacing a file of that name, unless that file is
+// the one the document is read from (then it says so and nothing is touched). The file is
 // written under a temporary name beside it and takes the name only when all of it was written,
 // so a save that fails leaves an earlier NAME.HEX as it was. message receives the report of
 // the saving in every case. 1 when saved, 0 when not.

@@ -35,6 +35,17 @@ int unnamed_temp_file() {
   return fd;
 }
 
+// A regular file whose size says 0 but that yields bytes when read (/proc, /sys and the like):
+// its bytes are made as they are read, so it is read as a stream.
+bool reports_no_size_yet_yields(int fd, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_size != 0) return false;
+  uint8_t probe = 0;
+  ssize_t r;
+  while ((r = ::pread(fd, &probe, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return r > 0;
+}
+
 }  // namespace
 
 bool known_size(const std::string& path, uint64_t& size) {
@@ -43,7 +54,7 @@ bool known_size(const std::string& path, uint64_t& size) {
   if (fd < 0) return false;
   struct stat st {};
   bool known = false;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !reports_no_size_yet_yields(fd, st)) {
     size = static_cast<uint64_t>(st.st_size);
     known = true;
   } else if (S_ISBLK(st.st_mode)) {
@@ -88,7 +99,8 @@ bool Block_file::setup(const std::string& name) {
     return false;
   }
   short_seen_ = hit_limit_ = stopped_ = false;
-  if (S_ISREG(st.st_mode)) {
+  keep_error_ = 0;
+  if (S_ISREG(st.st_mode) && !reports_no_size_yet_yields(f_.fd(), st)) {
     in_place_ = true;
     size_ = static_cast<uint64_t>(st.st_size);
   } else if (S_ISBLK(st.st_mode)) {
@@ -170,8 +182,9 @@ bool Block_file::keep_more(uint64_t end) {
                                  static_cast<off_t>(size_ + done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        // No room to keep more (a full disk): the input ends at what was kept.
-        report_failure(w < 0 ? errno : EIO, Fop::write, Fkind::file);
+        // No room to keep more (a full disk): the input ends at what was kept, and says why.
+        keep_error_ = w < 0 ? errno : ENOSPC;
+        report_failure(keep_error_, Fop::write, Fkind::file);
         size_ += done;
         complete_ = true;
         return false;
@@ -241,6 +254,13 @@ bool Block_file::changed_size(uint64_t& now) {
     return true;
   }
   return false;
+}
+
+void Block_file::shrink_to(uint64_t now) {
+  if (!in_place_ || now >= size_) return;
+  size_ = now;
+  short_seen_ = false;
+  for (Block& b : blocks_) b = Block{};
 }
 
 int Block_file::reopen() const {

@@ -13,7 +13,8 @@
 namespace bt {
 
 // The size of a regular file or block device, known before anything is read ("-": standard
-// input, when it is one); false for anything else or a path that cannot be looked at.
+// input, when it is one); false for anything else, a regular file that reports size 0 yet
+// yields bytes, or a path that cannot be looked at.
 bool known_size(const std::string& path, uint64_t& size);
 
 class Block_file {
@@ -29,7 +30,8 @@ class Block_file {
 
   // Opens path ("" with fd >= 0: that descriptor, which the file then owns) for reading. A
   // regular file or block device is read in place at the size it has now (a block device's size
-  // by BLKGETSIZE64); anything else is kept as it is read. A terminal is refused with ENOTTY, a
+  // by BLKGETSIZE64); anything else is kept as it is read, and so is a regular file that reports
+  // size 0 yet yields bytes (the files of /proc and the like). A terminal is refused with ENOTTY, a
   // directory with EISDIR; errno says why.
   bool open(const std::string& path);
   bool open_fd(int fd, const std::string& name);
@@ -44,6 +46,9 @@ class Block_file {
   bool hit_limit() const { return hit_limit_; }
   // The user ended a wait for input with ESC: the input is taken to end there.
   bool stopped() const { return stopped_; }
+  // Why the kept input could not grow (no space, a quota, an I/O error where it is kept): the
+  // errno that ended it there, or 0.
+  int keep_error() const { return keep_error_; }
 
   // Reads more of input that cannot seek until end bytes are known or it ends; nothing for a
   // file read in place.
@@ -58,6 +63,9 @@ class Block_file {
   // far as the file tells or a short read showed; false while it is as opened. A size that
   // changed empties the cache, so that later reads see the file as it is now.
   bool changed_size(uint64_t& now);
+  // A file read in place that shrank to now bytes ends there from now on: nothing past its new
+  // end is read or shown. Nothing for a larger now or for kept input.
+  void shrink_to(uint64_t now);
 
   const std::string& name() const { return name_; }
 
@@ -88,6 +96,7 @@ class Block_file {
   bool hit_limit_ = false;
   bool stopped_ = false;
   bool short_seen_ = false;
+  int keep_error_ = 0;
   uint64_t short_at_ = 0;  // the end a short read found
   Block blocks_[Blocks];
   uint64_t clock_ = 0;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/kit/glyphs.h"
+#include "platform/kit/message_line.h"
 
 namespace bt {
 
@@ -124,11 +125,10 @@ std::string display_name(const std::string& name, bool utf8) {
   return out;
 }
 
-std::string fit_name(const std::string& name, size_t width) {
-  std::string cells = display_name(name);
-  if (cells.size() <= width) return cells;
-  if (width <= 3) return std::string(width, '.');
-  return "..." + cells.substr(cells.size() - (width - 3));
+std::string fit_name(const std::string& name, size_t width) { return cut_start(display_name(name), width); }
+
+std::string with_name(const std::string& before, const std::string& name, const std::string& after) {
+  return msg_fit(before, display_name(name), after);
 }
 
 bool mask_matches(const std::string& mask, const std::string& name) {

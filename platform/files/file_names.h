@@ -17,6 +17,9 @@ std::string display_name(const std::string& name, bool utf8);
 // display_name cut to at most width cells; a longer one keeps its end behind "...", as a path
 // names the file at its end.
 std::string fit_name(const std::string& name, size_t width);
+// A message about a file: before, the name cut at its start so that the whole fits the message
+// line, after.
+std::string with_name(const std::string& before, const std::string& name, const std::string& after);
 
 // Whether a file name matches a mask of '*' and '?'. As "*" does, "*.*" matches every name, with
 // or without a dot.

@@ -156,6 +156,9 @@ bool fs_rename(const std::string& from, const std::string& to);
 bool fs_write_refused(const std::string& path);
 // The permission bits of an existing file; false when there is none (or it cannot be looked at).
 bool fs_mode(const std::string& path, mode_t& mode);
+// True when path names the same file (device and inode, links followed) as source, or, with
+// source_fd >= 0, as that descriptor (standard input). False when either cannot be looked at.
+bool fs_same_file(const std::string& path, const std::string& source, int source_fd = -1);
 
 // Lists a directory (without "." and ".."); false when it cannot be read (failure classified).
 bool fs_list_dir(const std::string& path, std::vector<Dir_entry>& out);

@@ -16,7 +16,6 @@ namespace {
 constexpr int Quiet_wait_ms = 500;  // a wait shorter than this passes without a word
 constexpr const char* Waiting_before = "Waiting for ";
 constexpr const char* Waiting_after = "...  ESC stops reading.";
-constexpr size_t Msg_width = 80;
 }  // namespace
 
 bool wait_to_read(int fd, const std::string& name) {
@@ -29,9 +28,7 @@ bool wait_to_read(int fd, const std::string& name) {
       const int64_t left = start + Quiet_wait_ms - clk().now_ms();
       if (left <= 0) {
         before = msg_text();
-        const size_t room =
-            Msg_width - std::string(Waiting_before).size() - std::string(Waiting_after).size();
-        msg_line(Waiting_before + fit_name(name, room) + Waiting_after);
+        msg_line(with_name(Waiting_before, name, Waiting_after));
         told = true;
         continue;
       }

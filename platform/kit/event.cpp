@@ -121,6 +121,14 @@ int get_key() {
   }
 }
 
+int wait_key(int timeout_ms) {
+  poll_signals();
+  term().present(Screen);
+  const int k = term().read_key(timeout_ms);
+  if (k == Key_terminate) poll_signals();
+  return k >= 0 ? k : -1;
+}
+
 Wait_end wait_ready(std::span<pollfd> fds, int timeout_ms) {
   const int64_t until = timeout_ms < 0 ? -1 : clk().now_ms() + timeout_ms;
   auto left = [until] {

@@ -35,6 +35,9 @@ void wait_event();
 // Reads one key without calling the idle function (the critical-error prompt); the mouse does
 // nothing there.
 int get_key();
+// Presents the screen and waits up to timeout_ms for one key without calling the idle
+// function: its code, or -1 when none came in time.
+int wait_key(int timeout_ms);
 
 // Keys read while nothing could serve them (a printer wait, a print-service request under way):
 // wait_event hands them out first, in the order they came. A mouse report is not kept: what it

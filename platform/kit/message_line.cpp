@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
+
 namespace bt {
 
 namespace {
@@ -47,7 +50,31 @@ void msg_line(const std::string& text) {
   Shown = text;
 }
 
+void msg_notice(const std::string& text) {
+  msg_line(text);
+  if (!Msg_win || !Msg_win->shown) return;
+  const int k = wait_key(Notice_ms);
+  if (k >= 0 && k != KEY_ESC) keep_key(k);
+}
+
 const std::string& msg_text() { return Shown; }
+
+std::string cut_start(const std::string& cells, size_t width) {
+  if (cells.size() <= width) return cells;
+  if (width <= 3) return std::string(width, '.');
+  return "..." + cells.substr(cells.size() - (width - 3));
+}
+
+std::string cut_end(const std::string& cells, size_t width) {
+  if (cells.size() <= width) return cells;
+  if (width <= 3) return std::string(width, '.');
+  return cells.substr(0, width - 3) + "...";
+}
+
+std::string msg_fit(const std::string& before, const std::string& cells, const std::string& after) {
+  const size_t fixed = before.size() + after.size();
+  return before + cut_start(cells, fixed < Msg_cols ? Msg_cols - fixed : 0) + after;
+}
 
 int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
 

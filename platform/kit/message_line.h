@@ -2,6 +2,7 @@
 // which every report to the user is shown, and the function-key line that stands there between
 // reports.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/kit/window.h"
@@ -10,11 +11,28 @@ namespace bt {
 
 constexpr const char* Fkey_line = "F1 Opens. F2 Saves. F3 Prints. ESC Quits.";
 
+// Every message fits this many columns, the width of the message line.
+constexpr size_t Msg_cols = 80;
+// cells (one byte a cell) in at most width cells: a longer text keeps its end behind "...", as a
+// path names the file at its end.
+std::string cut_start(const std::string& cells, size_t width);
+// The same, keeping the start behind which "..." stands: for a typed text, which begins with
+// what the user meant.
+std::string cut_end(const std::string& cells, size_t width);
+// before, cells and after in Msg_cols, cells cut at its start as far as needed, so that the
+// message's own words always show.
+std::string msg_fit(const std::string& before, const std::string& cells, const std::string& after);
+
 // Makes row of win the message line, drawn in att; null hands it back (nothing is shown then).
 void set_message_window(Window* win, int row, uint8_t att);
 // Shows text centred on the message line, replacing what stood there; a text longer than the
 // line is cut at its right edge. Does nothing while the window is not shown.
 void msg_line(const std::string& text);
+// Shows text on the message line until a key is pressed or Notice_ms have passed, for a report
+// that another message follows. The key ends the notice and is kept to act afterwards; ESC only
+// ends it.
+void msg_notice(const std::string& text);
+constexpr int Notice_ms = 3000;
 // The text that msg_line showed last (empty after msg_clear), so that a passing notice can put
 // it back.
 const std::string& msg_text();

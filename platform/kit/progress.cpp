@@ -16,8 +16,8 @@ constexpr int Look_ms = 20;    // how often the keys are looked at
 constexpr const char* Tail = "  ESC stops.";
 }  // namespace
 
-Progress::Progress(std::string what)
-    : what_(std::move(what)), start_ms_(clk().now_ms()), next_look_ms_(start_ms_ + Look_ms) {}
+Progress::Progress(std::string what, std::string name_cells)
+    : what_(std::move(what)), name_(std::move(name_cells)), start_ms_(clk().now_ms()), next_look_ms_(start_ms_ + Look_ms) {}
 
 bool Progress::step(uint64_t done, uint64_t total) {
   if (stopped_) return false;
@@ -29,7 +29,7 @@ bool Progress::step(uint64_t done, uint64_t total) {
     if (pct != percent_ || !shown_) {
       percent_ = pct;
       shown_ = true;
-      msg_line(what_ + "... " + std::to_string(pct) + "%" + Tail);
+      msg_line(msg_fit(what_, name_, "... " + std::to_string(pct) + "%" + Tail));
     }
   }
   poll_signals();

@@ -8,8 +8,9 @@ namespace bt {
 
 class Progress {
  public:
-  // what names the job as the line shows it: "Finding", "Saving DATA.HEX".
-  explicit Progress(std::string what);
+  // what names the job as the line shows it: "Finding", "Saving "; name_cells, a name as the
+  // line shows it ("DATA.HEX"), follows it and is cut at its start so that the line fits.
+  explicit Progress(std::string what, std::string name_cells = {});
   // Says that done of total is done. Looks at the clock and the keys only every few
   // milliseconds, so a job may call it often. False once the user pressed ESC: the job stops.
   // Other keys typed meanwhile are kept for the main loop.
@@ -19,6 +20,7 @@ class Progress {
 
  private:
   std::string what_;
+  std::string name_;
   int64_t start_ms_;
   int64_t next_look_ms_;
   int percent_ = -1;

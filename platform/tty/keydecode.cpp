@@ -170,9 +170,6 @@ bool usable(std::string_view seq) {
 
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
-// A terminal that sends Alt as ESC and the key: Alt and a digit, or -1.
-int alt_digit(uint8_t b) { return b >= '0' && b <= '9' ? Key_alt + b : -1; }
-
 // Reads the decimal number that begins at p (at most 5 digits), or -1.
 int number_at(std::string_view s, size_t& p) {
   int v = 0;
@@ -213,6 +210,11 @@ bool sequence_complete(const std::string& seq) {
 }
 
 }  // namespace
+
+bool acts_while_too_small(int key) {
+  constexpr int Ctrl_l = 12, Ctrl_z = 26;
+  return key == KEY_ESC || key == Ctrl_l || key == Ctrl_z;
+}
 
 bool Key_decoder::add_sequence(std::string_view seq, int key) {
   if (!usable(seq)) return false;
@@ -278,6 +280,8 @@ int Key_decoder::take_key() {
 }
 
 void Key_decoder::emit(int key) {
+  if (alt_) key += Key_alt;
+  alt_ = false;
   if (keys_.size() < Max_queued) keys_.push_back(key);
 }
 
@@ -298,6 +302,7 @@ void Key_decoder::settle_timeout() {
   }
   seq_.clear();
   state_ = State::ground;
+  alt_ = false;  // an Alt character cut off halfway
 }
 
 void Key_decoder::byte(uint8_t b) {
@@ -344,8 +349,9 @@ void Key_decoder::ground_byte(uint8_t b) {
     code_ = b & (0x3Fu >> need_);
     min_code_ = need_ == 1 ? 0x80 : need_ == 2 ? 0x800 : 0x10000;
     state_ = State::utf8;
+  } else {
+    alt_ = false;  // other bytes above 127 cannot begin a UTF-8 character and are dropped
   }
-  // Other bytes above 127 cannot begin a UTF-8 character and are dropped.
 }
 
 void Key_decoder::escape_byte(uint8_t b) {
@@ -361,25 +367,24 @@ void Key_decoder::escape_byte(uint8_t b) {
     state_ = State::ground;
     return;
   }
-  if (seq_.size() == 1) {
-    if (const int alt = alt_digit(b); alt >= 0) {
-      emit(alt);
-      seq_.clear();
-      state_ = State::ground;
-      return;
-    }
-  }
   if (cand == "\x1b[M") {
     // The older mouse report of xterm (a terminal that knows no SGR form): three bytes follow.
     seq_.clear();
     state_ = State::x10;
     return;
   }
+  if (seq_.size() == 1 && b != Esc) {
+    // A terminal sends Alt and a key as ESC and the key in one write: the key begins no
+    // sequence, so the two are one Alt key, never the ESC key.
+    seq_.clear();
+    state_ = State::ground;
+    alt_ = true;
+    ground_byte(b);
+    return;
+  }
   if (is_control(b) || seq_.size() == 1) {
-    // An ESC followed by a byte that begins no sequence was the ESC key, typed just before
-    // another key (keys queue up while the program is busy); a control byte is never part of
-    // a sequence, so what came before it was a lone ESC or a broken sequence. Either way the
-    // byte stands on its own.
+    // A second ESC: the first was the ESC key. A control byte is never part of a sequence, so
+    // what came before it was a broken sequence. Either way the byte stands on its own.
     if (seq_.size() == 1) emit(KEY_ESC);
     seq_.clear();
     state_ = State::ground;
@@ -401,6 +406,7 @@ void Key_decoder::escape_byte(uint8_t b) {
 void Key_decoder::utf8_byte(uint8_t b) {
   if ((b & 0xC0) != 0x80) {
     state_ = State::ground;
+    alt_ = false;
     ground_byte(b);
     return;
   }
@@ -408,8 +414,11 @@ void Key_decoder::utf8_byte(uint8_t b) {
   if (--need_ > 0) return;
   state_ = State::ground;
   const bool valid = code_ >= min_code_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
-  if (!valid) return;
-  if (const int pc = cp437_from_unicode(code_); pc >= 0) emit(pc);
+  const int pc = valid ? cp437_from_unicode(code_) : -1;
+  if (pc >= 0)
+    emit(pc);
+  else
+    alt_ = false;
 }
 
 }  // namespace bt

@@ -22,6 +22,10 @@ constexpr int KEY_CTRL_DOWN = 256 + 145;
 // Ctrl-@ (byte 0): the PC gives it as an extended key, never as character 0.
 constexpr int KEY_CTRL_AT = 256 + 3;
 
+// Whether a key acts while the terminal is too small for the screen and shows only a notice:
+// ESC (quit), Ctrl-L and Ctrl-Z do; every other key would act unseen and is dropped.
+bool acts_while_too_small(int key);
+
 class Key_decoder {
  public:
   // How long a lone ESC waits for the rest of a sequence before it counts as the ESC key.
@@ -40,6 +44,8 @@ class Key_decoder {
   // The key code bound to seq, or -1.
   int lookup(std::string_view seq) const;
 
+  // An ESC followed at once (in the same read, or within Esc_timeout_ms) by a byte that begins
+  // no sequence and is no ESC is Alt and the key that byte begins: Key_alt + its code.
   // Feeds bytes that arrived at now_ms. A pending sequence that timed out before now_ms is
   // settled first, as if the clock had been checked before the bytes came.
   void feed(std::string_view bytes, int64_t now_ms);
@@ -88,6 +94,7 @@ class Key_decoder {
   int need_ = 0;           // UTF-8: continuation bytes still expected
   uint32_t min_code_ = 0;  // UTF-8: smallest code point the lead byte may encode
   int64_t last_byte_ms_ = 0;
+  bool alt_ = false;  // an ESC came just before the key being decoded: the key is an Alt key
 };
 
 }  // namespace bt

@@ -360,6 +360,7 @@ int Tty_terminal::next_key(Unread& unread) {
       if (to_screen(dec_.mouse())) return k;
       continue;
     }
+    if (!r_->fits() && !acts_while_too_small(k)) continue;  // it would act behind the notice
     if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
     unread.check();
     if (k == Key_suspend) {

@@ -2,7 +2,7 @@
 #include "platform/widgets/line_prompt.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdint>
 
 #include "platform/files/file_names.h"
 #include "platform/kit/event.h"
@@ -19,17 +19,47 @@ namespace {
 constexpr int Key_ctrl_u = 21;
 constexpr uint8_t Att_selected = Att_viewer;  // the selected entry stands out as the viewer's colours
 
+// Shown at the end of the line while characters typed into a full field are refused.
+const std::string Full_note = " Full: 4096 characters.";
+
 enum class Outcome { stay, confirmed, cancelled };
+
+// The start of the character that ends at i (i > 0), found from i alone, so that a move or an
+// erase costs the same at the end of a long text as at its start.
+size_t char_before(const std::string& s, size_t i) {
+  size_t j = i - 1;
+  for (int back = 0; back < 3 && j > 0 && (static_cast<uint8_t>(s[j]) & 0xC0) == 0x80; ++back) --j;
+  return j + char_step(s, j) == i ? j : i - 1;
+}
+
+// The offset n characters after from (or the end of s), and before it (or 0).
+size_t chars_after(const std::string& s, size_t from, size_t n) {
+  for (; n > 0 && from < s.size(); --n) from += char_step(s, from);
+  return from;
+}
+size_t chars_before(const std::string& s, size_t from, size_t n) {
+  for (; n > 0 && from > 0; --n) from = char_before(s, from);
+  return from;
+}
 
 struct Field {
   std::string text;
+  size_t chars = 0;   // characters in text
   size_t pos = 0;     // edit position: a byte offset on a character boundary
   size_t scroll = 0;  // first shown byte
   bool selected = false;
+  bool full = false;  // the last character typed did not fit
+
+  void set(const std::string& t) {
+    text = t;
+    chars = chars_between(text, 0, text.size());
+    pos = text.size();
+    selected = !text.empty();
+  }
 
   void clear() {
     text.clear();
-    pos = scroll = 0;
+    chars = pos = scroll = 0;
     selected = false;
   }
 
@@ -40,18 +70,29 @@ struct Field {
 
   void insert(const std::string& typed) {
     drop_selection();
+    if (chars >= Line_prompt_max_chars) {
+      full = true;
+      return;
+    }
     text.insert(pos, typed);
     pos += typed.size();
+    ++chars;
+  }
+
+  void erase(size_t from, size_t to) {
+    text.erase(from, to - from);
+    --chars;
   }
 
   Outcome key(int k) {
+    full = false;
     switch (k) {
       case KEY_ENTER: return Outcome::confirmed;
       case KEY_ESC: return Outcome::cancelled;
       case Key_ctrl_u: clear(); break;
       case KEY_LEFT:
         selected = false;
-        if (pos > 0) pos = snap(text, pos - 1);
+        if (pos > 0) pos = char_before(text, pos);
         break;
       case KEY_RIGHT:
         selected = false;
@@ -69,8 +110,8 @@ struct Field {
         if (selected) {
           clear();
         } else if (pos > 0) {
-          const size_t from = snap(text, pos - 1);
-          text.erase(from, pos - from);
+          const size_t from = char_before(text, pos);
+          erase(from, pos);
           pos = from;
         }
         break;
@@ -78,7 +119,7 @@ struct Field {
         if (selected)
           clear();
         else if (pos < text.size())
-          text.erase(pos, char_step(text, pos));
+          erase(pos, pos + char_step(text, pos));
         break;
       default:
         // A character above ASCII arrives as its code page 437 byte; the text gets its UTF-8.
@@ -91,31 +132,30 @@ struct Field {
     return Outcome::stay;
   }
 
-  // Keeps the edit position on a cell of the line, and as much text shown as fits. One walk over
-  // the text, so that a long text costs no more than its length on each key.
+  // Keeps the edit position on a cell of the line, and as much text shown as fits. It walks no
+  // more than a line's width from the edit position and the end, so that a key costs the same
+  // however long the text is (a paste of many characters is one key each).
   void fit(size_t room) {
-    std::vector<size_t> starts;  // where each character begins, then the end of the text
-    for (size_t i = 0; i < text.size(); i += char_step(text, i)) starts.push_back(i);
-    starts.push_back(text.size());
-    const auto index = [&](size_t off) {
-      return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), off) - starts.begin()) - 1;
-    };
-    const size_t p = index(pos), chars = starts.size() - 1;
-    size_t s = std::min(index(scroll), p);
-    if (p - s >= room) s = p - room + 1;
-    if (chars - s < room) s = chars >= room ? chars - room + 1 : 0;  // after a deletion
-    pos = starts[p];
-    scroll = starts[s];
+    if (scroll > pos) scroll = pos;
+    const size_t earliest = chars_before(text, pos, room - 1);
+    if (scroll < earliest) scroll = earliest;
+    if (chars_after(text, scroll, room) == text.size())  // after a deletion
+      scroll = std::min(scroll, chars_before(text, text.size(), room - 1));
   }
 
   void draw(const std::string& prompt) {
     const int col0 = static_cast<int>(prompt.size());
-    const int room = msg_width() - col0;
+    int room = msg_width() - col0;
     msg_clear();
     msg_put(0, prompt, msg_att());
+    if (full && room > static_cast<int>(Full_note.size()) * 2) {
+      room -= static_cast<int>(Full_note.size());
+      msg_put(col0 + room, Full_note, msg_att());
+    }
     if (room <= 0) return;
     fit(static_cast<size_t>(room));
-    msg_put(col0, display_name(text.substr(scroll)), selected ? Att_selected : msg_att());
+    const size_t shown = chars_after(text, scroll, static_cast<size_t>(room)) - scroll;
+    msg_put(col0, display_name(text.substr(scroll, shown)), selected ? Att_selected : msg_att());
     msg_cursor(col0 + static_cast<int>(chars_between(text, scroll, pos)));
   }
 };
@@ -126,9 +166,7 @@ bool line_prompt(const std::string& prompt, std::string& text) {
   const int cur_x = Screen.cur_x, cur_y = Screen.cur_y;
   const bool cur_visible = Screen.cur_visible;
   Field f;
-  f.text = text;
-  f.pos = text.size();
-  f.selected = !text.empty();
+  f.set(text);
   Outcome out = Outcome::stay;
   while (out == Outcome::stay) {
     f.draw(prompt);

@@ -1,6 +1,7 @@
 // A one-line prompt on the message line: a short text typed and edited in a field after the
 // prompt, for the commands that ask for one.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace bt {
@@ -15,5 +16,9 @@ namespace bt {
 // wait_event, so a background printout goes on meanwhile. The screen cursor goes back where it
 // was; the message line keeps the prompt until the caller shows what follows.
 bool line_prompt(const std::string& prompt, std::string& text);
+
+// The most characters the field holds; a character typed beyond them is refused, and the end of
+// the line says so until the next key that is not refused.
+constexpr size_t Line_prompt_max_chars = 4096;
 
 }  // namespace bt

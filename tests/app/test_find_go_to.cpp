@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/find.h"
+#include "app/go_to.h"
 #include "document/convert.h"
 #include "document/editor.h"
 #include "platform/kit/keys.h"
@@ -220,6 +221,30 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
     ASSERT_TRUE(again.has_value()) << at;
     EXPECT_EQ(again->offset, at);
     EXPECT_TRUE(again->wrapped);
+  }
+}
+
+TEST(Messages, FitTheLineAndKeepTheirOwnWords) {
+  const std::string long_typed(200, '7');
+  const struct {
+    std::string got, start, end;
+  } cases[] = {
+      {found_message(999999999, true), "Found at byte offset 999999999 (0x3B9AC9FF)",
+       ", after the end wrapped to the start."},
+      {found_message(1000000000, true), "Found at byte offset 1000000000 (0x3B9ACA00)",
+       ", wrapped to the start."},
+      {found_message(UINT64_MAX, true), "Found at byte offset 18446744073709551615",
+       ", after the end wrapped to the start."},
+      {found_message(UINT64_MAX, false), "Found at byte offset 18446744073709551615 (0xFFFFFFFFFFFFFFFF)",
+       "."},
+      {past_end_message(long_typed, 123), "Offset 777", "... is past the end (123 bytes)."},
+      {past_end_message(" 0x10 ", 4), "Offset 0x10", " is past the end (4 bytes)."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LE(c.got.size(), Msg_cols) << c.got;
+    EXPECT_EQ(c.got.substr(0, c.start.size()), c.start) << c.got;
+    ASSERT_GE(c.got.size(), c.end.size());
+    EXPECT_EQ(c.got.substr(c.got.size() - c.end.size()), c.end) << c.got;
   }
 }
 

@@ -51,7 +51,8 @@ TEST(Options, TheFileIsTheOnlyFileArgument) {
       {{"--", "--"}, true, "--"},
       {{"a", "--", "-x"}, false, ""},
       {{"--color=never", "a"}, true, "a"},
-      {{"a", "--color", "never"}, true, "a"},  // the option's value is no file argument
+      {{"--color", "text.txt"}, true, "text.txt"},  // the value comes only after '='
+      {{"a", "--color", "never"}, false, ""},
       {{"a", "--color=auto", "b"}, false, ""},
   };
   for (const Case& c : cases) {
@@ -78,6 +79,8 @@ TEST(Options, ColourFollowsTheOptionThenNoColor) {
       {{"--color=auto"}, "1", Colour_choice::automatic},
       {{"--color=never"}, nullptr, Colour_choice::never},
       {{"--color=never", "--color=always"}, nullptr, Colour_choice::always},  // the last one counts
+      {{"--color"}, "1", Colour_choice::always},
+      {{"--color", "never"}, nullptr, Colour_choice::always},  // "never" is a file argument
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)"));

@@ -97,6 +97,21 @@ TEST_F(Reading, EscEndsTheWaitForASilentFifoAsTheEndOfTheFile) {
   EXPECT_EQ(term_->exhausted, 0) << "the last ESC quit the program, the one before ended the read";
 }
 
+TEST_F(Reading, MessagesNameStandardInputAsSuch) {
+  Silent_fifo fifo(dir_, std::string(3, 'A'));
+  const int saved = ::dup(0);
+  const int fd = ::open(fifo.path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 0);
+  ::close(fd);
+  follow_messages();
+  EXPECT_EQ(run({"-"}, then(quiet(700), {KEY_ESC, KEY_ESC})), 0);
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_GE(first_shown("Waiting for (standard input)...  ESC stops reading."), 500);
+  EXPECT_EQ(message(term_->last), "Stopped reading (standard input) after 3 bytes.");
+}
+
 TEST_F(Reading, WaitEndsWhenTheFileSpeaksAgainAndTheMessageLineComesBack) {
   Silent_fifo fifo(dir_, std::string(13, 'B'));
   follow_messages();

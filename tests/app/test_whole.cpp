@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "document/convert.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/terminal.h"
 #include "tests/support/golden.h"
@@ -175,6 +177,102 @@ TEST_F(Whole_app, EscStopsALongSaveAndTheOldDumpStays) {
   EXPECT_TRUE(progress);
   EXPECT_TRUE(showed(Not_saved));
   EXPECT_EQ(read_bytes(dir_.path + "/big.HEX"), "the old dump");
+}
+
+// Standard input from a pipe that holds data, for the life of the object.
+struct Stdin_pipe {
+  explicit Stdin_pipe(const std::string& data) : saved(dup(0)) {
+    int p[2];
+    EXPECT_EQ(pipe(p), 0);
+    EXPECT_EQ(write(p[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(p[1]);
+    dup2(p[0], 0);
+    close(p[0]);
+  }
+  ~Stdin_pipe() {
+    dup2(saved, 0);
+    close(saved);
+  }
+  int saved;
+};
+
+TEST_F(Whole_app, AFileThatShrankShowsOnlyWhatIsLeftAndFiveSaysWhereItEnds) {
+  const std::string path = dir_.file("f.bin", std::string(30, 'x'));
+  bool cut = false;
+  follow_messages();
+  const auto follow = term_->on_present;
+  term_->on_present = [&](const Screen_mem& s) {
+    if (!cut) cut = truncate(path.c_str(), 5) == 0;  // after the first screen
+    follow(s);
+  };
+  const int Ctrl_u = 21;
+  run({"--whole", "f.bin"}, {KEY_DOWN, KEY_F5, Ctrl_u, '2', '0', KEY_ENTER, KEY_ESC});
+  EXPECT_TRUE(showed("f.bin changed size: now 5 bytes; F1 to read it again"));
+  EXPECT_EQ(status(term_->last), "    1 lines   Line:1     Col:1     char:1          5 bytes");
+  EXPECT_EQ(row_text(term_->last, 4).substr(11, 58),
+            "78,78,78,78,78,00,00,00,00,00,00,00,00  xxxxx........     ");
+  EXPECT_EQ(row_text(term_->last, 5).substr(11, 58), std::string(58, ' '))
+      << "the bytes past the new end are gone";
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Offset 20 is past the end (5 bytes).");
+}
+
+TEST_F(Whole_app, FindOnAPipeShowsTheNewCountsAndTheLimitWithItsResult) {
+  std::string data(10000, 'a');
+  data.replace(6000, 3, "zzz");
+  struct Case {
+    uint64_t limit;
+    std::string typed;
+    std::vector<std::string> messages;  // in this order, among the messages shown
+    std::string counts;
+  };
+  const std::string note = "(standard input): only the first 1 GiB is kept";
+  const Case cases[] = {
+      {1 << 20, "\"q\"", {"Not found: \"q\""}, "  770 lines"},
+      {8000, "\"q\"", {"Not found: \"q\"  " + note}, "  616 lines"},
+      {8000, "\"zzz\"", {"Found at byte offset 6000 (0x1770).", note}, "  616 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " limit " + std::to_string(c.limit));
+    restart();
+    follow_messages();
+    messages_.clear();
+    Stdin_pipe in(data);
+    std::string counts_at_result;
+    const auto follow = term_->on_present;
+    term_->on_present = [&](const Screen_mem& s) {
+      follow(s);
+      if (counts_at_result.empty() && messages_.back() == c.messages.front())
+        counts_at_result = status(s).substr(0, 11);
+    };
+    Whole_keep_limit = c.limit;
+    std::vector<int> keys = {KEY_F7};
+    for (const char ch : c.typed) keys.push_back(ch);
+    keys.push_back(KEY_ENTER);
+    keys.push_back(Key_none);  // the result stays a moment before the note that follows it
+    keys.push_back(KEY_ESC);
+    run({"--whole", "-"}, keys);
+    EXPECT_EQ(counts_at_result, c.counts) << "the status row counted what the search read";
+    auto at = messages_.begin();
+    for (const std::string& m : c.messages) {
+      at = std::find(at, messages_.end(), m);
+      EXPECT_NE(at, messages_.end()) << m;
+    }
+  }
+}
+
+TEST_F(Whole_app, SaveOfInputKeptInPartSaysSoFirstAndSavesThePart) {
+  Stdin_pipe in(std::string(10000, 'a'));
+  follow_messages();
+  Whole_keep_limit = 8000;
+  run({"--whole", "-"}, {KEY_F2, Key_none, KEY_ESC});
+  const std::string note = "(standard input): only the first 1 GiB is kept";
+  const std::string saved = "stdin saved as stdin.HEX, only its first 8000 bytes.";
+  const auto at_note = std::find(messages_.begin(), messages_.end(), note);
+  EXPECT_NE(at_note, messages_.end());
+  EXPECT_NE(std::find(at_note, messages_.end(), saved), messages_.end()) << "the note comes first";
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), saved);
+  const std::string dump = read_bytes(dir_.path + "/stdin.HEX");
+  EXPECT_EQ(dump.size(), (8000 + 12) / 13 * 57 - 2 + 1) << "8000 bytes: 616 lines of CR LF and a byte 26";
 }
 
 }  // namespace

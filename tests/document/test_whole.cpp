@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "platform/files/block_file.h"
+#include "tests/support/devices.h"
 #include "tests/support/golden.h"
 
 namespace bt::test {
@@ -195,6 +198,116 @@ TEST_F(Whole_doc, StandardInputIsConvertedAsAnyFileOrKeptWhole) {
     EXPECT_EQ(line_text(&Editor, 23).c_str(), model_lines(data).back());
     EXPECT_EQ(Editor.text.whole->name(), "(standard input)");
   }
+}
+
+TEST_F(Whole_doc, AShrunkFileEndsAtItsNewEnd) {
+  const std::string data = sample(200);
+  const std::string path = dir_.file("in.bin", data);
+  load(path, 7);
+  Editor.line = Editor.top_line = 15;
+  EXPECT_FALSE(doc_shrink(&Editor, 200)) << "a size that did not shrink changes nothing";
+  ASSERT_EQ(truncate(path.c_str(), 40), 0);
+  uint64_t now = 0;
+  ASSERT_TRUE(Editor.text.whole->changed_size(now));
+  ASSERT_TRUE(doc_shrink(&Editor, now));
+  EXPECT_EQ(doc_size(&Editor), 40u);
+  EXPECT_EQ(Editor.lines, 4);
+  EXPECT_EQ(Editor.bytes, 40);
+  EXPECT_EQ(Editor.line, 3) << "the cursor comes back inside the document";
+  EXPECT_EQ(Editor.top_line, 3);
+  EXPECT_EQ(Editor.redraw, Redraw_rows);
+  EXPECT_TRUE(doc_loaded(&Editor));
+  EXPECT_EQ(line_text(&Editor, 3).c_str(), model_lines(data.substr(0, 40)).back());
+  uint8_t buf[64];
+  EXPECT_EQ(doc_read(&Editor, 30, buf, 20), 10u);
+  EXPECT_FALSE(Editor.text.whole->changed_size(now)) << "the new size is the document's now";
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  ASSERT_TRUE(Editor.text.whole->changed_size(now));
+  ASSERT_TRUE(doc_shrink(&Editor, now));
+  EXPECT_EQ(Editor.lines, 1);
+  EXPECT_EQ(Editor.line, 0);
+  EXPECT_TRUE(doc_loaded(&Editor));
+}
+
+TEST_F(Whole_doc, AFileThatReportsNoSizeButYieldsBytesIsReadAsAStream) {
+  // The files of /proc say size 0 and make their bytes as they are read.
+  const char* proc = "/proc/self/status";
+  uint64_t size = 0;
+  EXPECT_FALSE(known_size(proc, size));
+  load(proc, 7);
+  doc_need(&Editor, UINT64_MAX);
+  EXPECT_GT(doc_size(&Editor), 20u);
+  std::vector<uint8_t> buf(6);
+  ASSERT_EQ(doc_read(&Editor, 0, buf.data(), buf.size()), 6u);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), "Name:\t");
+  // A file that is empty is still read in place, with its size known.
+  const std::string empty = dir_.file("empty", "");
+  EXPECT_TRUE(known_size(empty, size));
+  EXPECT_EQ(size, 0u);
+  load(empty, 7);
+  EXPECT_EQ(Editor.lines, 1);
+  EXPECT_TRUE(Editor.text.whole->complete());
+}
+
+// TMPDIR set for the life of the object.
+struct Tmpdir_set {
+  explicit Tmpdir_set(const std::string& dir) {
+    if (const char* old = std::getenv("TMPDIR")) saved = old, had = true;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~Tmpdir_set() {
+    if (had)
+      setenv("TMPDIR", saved.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  std::string saved;
+  bool had = false;
+};
+
+TEST_F(Whole_doc, KeptInputEndsWhereItsStoreIsFullAndSaysWhy) {
+  Tmpfs_mount small("size=64k");
+  if (!small.ok) GTEST_SKIP() << small.why;
+  Tmpdir_set tmp(small.path);
+  std::string all;
+  while (all.size() < 200000) all += sample(1000);  // more than the store holds
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_GE(fcntl(p[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(all.size()));
+  ASSERT_EQ(write(p[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+  close(p[1]);
+  const int saved = dup(0);
+  dup2(p[0], 0);
+  close(p[0]);
+  load(Stdin_name, 4096);
+  dup2(saved, 0);
+  close(saved);
+  doc_need(&Editor, UINT64_MAX);
+  const Block_file& f = *Editor.text.whole;
+  EXPECT_TRUE(f.complete());
+  EXPECT_EQ(f.keep_error(), ENOSPC);
+  EXPECT_FALSE(f.hit_limit());
+  const uint64_t kept = doc_size(&Editor);
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, all.size());
+  EXPECT_EQ(Editor.bytes, static_cast<int64_t>(kept));
+  std::vector<uint8_t> buf(kept);
+  ASSERT_EQ(doc_read(&Editor, 0, buf.data(), buf.size()), kept);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), all.substr(0, kept)) << "what was kept is intact";
+  EXPECT_EQ(doc_kept_note(&Editor), "(standard input): only the first " + std::to_string(kept) +
+                                        " bytes are kept: No space left on device");
+}
+
+TEST_F(Whole_doc, KeptNoteSaysWhenOnlyThePartUpToTheLimitIsKept) {
+  EXPECT_EQ(doc_kept_note(&Editor), "") << "a document held in memory";
+  const std::string path = dir_.file("in.bin", sample(100));
+  load(path, 7);
+  EXPECT_EQ(doc_kept_note(&Editor), "") << "a file read in place";
+  Stdin_from in(sample(1000));
+  Whole_keep_limit = 600;
+  load(Stdin_name, 7);
+  doc_need(&Editor, UINT64_MAX);
+  EXPECT_EQ(doc_kept_note(&Editor), "(standard input): only the first 1 GiB is kept");
 }
 
 }  // namespace

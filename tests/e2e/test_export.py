@@ -34,6 +34,26 @@ class Export(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(cwd)), ["data.HEX"])
             self.assertFalse(os.path.exists(os.path.join(shown, "data.HEX")))
 
+    def test_f2_never_writes_over_the_file_shown(self):
+        # The file itself, and a hard link to the file F2 would write, in the current directory.
+        for shown, link in (("self.HEX", False), ("a.HEX.bak", True)):
+            with self.subTest(shown=shown), tempfile.TemporaryDirectory() as cwd:
+                out = "a.HEX" if link else shown
+                with open(os.path.join(cwd, out), "wb") as f:
+                    f.write(b"abc")
+                if link:
+                    os.link(os.path.join(cwd, out), os.path.join(cwd, shown))
+                with TmuxTerm(args=[shown], cwd=cwd) as t:
+                    t.wait_for(lambda s: "F1 Opens" in s.text(24))
+                    t.send("F2")
+                    t.wait_for(lambda s: out + " is the file being shown" in s.text(24))
+                    t.wait_for(lambda s: "Warning Hex File was not saved!" in s.text(24))
+                    t.send("Escape")
+                    self.assertEqual(t.wait_exit(timeout=5), 0)
+                with open(os.path.join(cwd, out), "rb") as f:
+                    self.assertEqual(f.read(), b"abc")
+                self.assertEqual(sorted(os.listdir(cwd)), sorted({out, shown}))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

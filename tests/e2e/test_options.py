@@ -48,7 +48,7 @@ class CommandLine(unittest.TestCase):
          "Valid arguments are: 'always', 'never', 'auto'"),
         (["--color="], 2, "err", "bytaram: invalid argument '' for '--color'",
          "Valid arguments are: 'always', 'never', 'auto'"),
-        (["--color"], 2, "err", "bytaram: option '--color' requires an argument", TRY),
+        (["--color"], 1, "err", NO_TERMINAL),
         (["--help=x"], 2, "err", "bytaram: option '--help' doesn't allow an argument", TRY),
         # These reach the viewer, which needs a terminal: the arguments were taken.
         (["--"], 1, "err", NO_TERMINAL),
@@ -84,7 +84,7 @@ class CommandLine(unittest.TestCase):
     def test_help_lists_the_options_and_the_keys(self):
         code, out, _ = run(["--help"], None)
         text = "\n".join(out)
-        for word in ("-h, --help", "-V, --version", "--color=WHEN", "NO_COLOR", "F1", "ESC", "man bytaram"):
+        for word in ("-h, --help", "-V, --version", "--color[=WHEN]", "NO_COLOR", "F1", "ESC", "man bytaram"):
             self.assertIn(word, text)
         self.assertLessEqual(max(len(line) for line in out), 80)
 

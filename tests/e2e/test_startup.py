@@ -127,6 +127,20 @@ class Resize(unittest.TestCase):
             back = t.wait_for(started)
             self.assertEqual(t.stable(), full, back.dump())
 
+    def test_keys_do_nothing_under_the_notice_but_escape(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "data.bin"), "wb") as f:
+                f.write(b"0123456789abcdef")
+            with TmuxTerm(args=["data.bin"], cwd=d) as t:
+                t.wait_for(lambda s: "F1 Opens" in s.text(24))
+                t.resize(70, 20)
+                t.wait_for(lambda s: any("80 x 25" in line for line in s.lines()))
+                # Keys are served in order: by the time ESC ends the program, F2 and F7 were read.
+                t.send("Down", "F2", "F7", "F10")
+                t.send("Escape")
+                self.assertEqual(t.wait_exit(timeout=5), 0)
+            self.assertEqual(os.listdir(d), ["data.bin"], "F2 saved behind the notice")
+
     def test_resize_redraws_at_once_during_the_version_wait(self):
         with TmuxTerm() as t:
             t.wait_for(started)

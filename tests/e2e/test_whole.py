@@ -3,7 +3,9 @@ that does not stop the dump, the file truncated while shown), a block device, st
 a pipe with the keys from the terminal, and the errors that end the program before the screen."""
 
 import os
+import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,6 +20,20 @@ GO_PROMPT = "Go to byte offset (decimal, or 0x hex): "
 FIND_PROMPT = 'Find (hex 4D 5A or "text"): '
 NOT_FOUND = 'Not found: "ABSENT"'
 NOT_SAVED = "Warning Hex File was not saved!  F1 Opens. F2 Saves. F3 Prints. Esc Exits."
+
+
+def short_count(n):
+    """The status row's form of a count: in full up to 6 digits, else 3 significant digits."""
+    if n <= 999999:
+        return str(n)
+    for unit, letter in ((10**12, "T"), (10**9, "G"), (10**6, "M"), (10**3, "k")):
+        if n // unit >= 1:
+            whole = n // unit
+            if whole >= 100:
+                return "%d%s" % (whole, letter)
+            if whole >= 10:
+                return "%d.%d%s" % (whole, n % unit // (unit // 10), letter)
+            return "%d.%02d%s" % (whole, n % unit // (unit // 100), letter)
 
 
 def status(s):
@@ -72,9 +88,9 @@ class Whole(unittest.TestCase):
                 s = t.wait_for(lambda s: "Line:330382100   Col:13 char:5" in s.text(3) and s.text(24).strip() == FKEYS)
                 find(t, '"MIDDLE"')
                 s = t.wait_for(lambda s: "Found at" in s.text(24), timeout=60)
-                # 81 characters: the message line cuts the full stop.
+                # The full form would take 81 columns: the shorter one fits.
                 self.assertEqual(s.text(24).strip(),
-                                 "Found at byte offset 2147483648 (0x80000000), after the end wrapped to the start")
+                                 "Found at byte offset 2147483648 (0x80000000), wrapped to the start.")
                 self.assertIn("Line:165191050 ", status(s))
                 find(t, "54 48 45 45 4E 44")
                 s = t.wait_for(lambda s: "Found at" in s.text(24), timeout=60)
@@ -115,17 +131,25 @@ class Whole(unittest.TestCase):
                 self.assertEqual(os.path.getsize(printer), 0)
                 self.assertEqual(sorted(os.listdir(d)), ["big.HEX", "big.bin", "printer.out"], "no spool file")
 
-                # The file cut short while shown: said once, and the screen shows what is left.
+                # The file cut short while shown: said once, and the document ends at its new end.
                 os.truncate(path, 1000)
                 t.send("Down")
                 s = t.wait_for(lambda s: "changed size" in s.text(24))
                 self.assertEqual(s.text(24).strip(), "big.bin changed size: now 1000 bytes; F1 to read it again")
+                self.assertTrue(status(s).startswith("   77 lines   Line:77 "), status(s))
+                self.assertTrue(status(s).endswith("   1000 bytes"), status(s))
+                self.assertEqual(s.text(5)[11:69].strip(), "", "bytes that are gone show nothing")
                 t.send("C-PgUp")
                 s = t.wait_for(lambda s: "Line:1 " in s.text(3))
                 self.assertEqual(s.text(4)[11:56], "53,54,41,52,54,00,00,00,00,00,00,00,00  START")
-                t.send("C-PgDn")
-                s = t.wait_for(lambda s: "Line:330382100 " in s.text(3))
-                self.assertEqual(s.text(21)[11:69].strip(), "", "bytes that are gone show nothing")
+                t.send("F5")
+                t.wait_for(lambda s: s.text(24).startswith(GO_PROMPT))
+                t.send("C-u")
+                t.send_text("2000")
+                t.send("Enter")
+                s = t.wait_for(lambda s: "past the end" in s.text(24))
+                self.assertEqual(s.text(24).strip(), "Offset 2000 is past the end (1000 bytes).")
+                self.assertIn("Line:1 ", status(s))
                 t.send("Escape")
                 self.assertEqual(t.wait_exit(), 0)
 
@@ -176,6 +200,43 @@ class Whole(unittest.TestCase):
                 self.assertEqual(s.text(24).strip(), "(standard input): only the first 1 GiB is kept")
                 self.assertIn(" 82.5M lines Line:82595525 ", status(s))
                 self.assertEqual(os.listdir(d), [], "the kept input has no name")
+                t.send("Escape")
+                self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_full_temporary_directory_ends_the_input_and_says_so(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("needs root and unshare(1) to mount a small file system of its own")
+        with tempfile.TemporaryDirectory() as d:
+            script = ('t=$(mktemp -d) && mount -t tmpfs -o size=2m none "$t" && cd "%s" && '
+                      'yes | TMPDIR="$t" "$0" --whole -' % d)
+            with TmuxTerm(binary="unshare", args=["-m", "--propagation", "private", "sh", "-c", script,
+                                                  binary_path()]) as t:
+                t.wait_for(lambda s: "lines" in s.text(3))
+                t.send("F7")
+                t.wait_for(lambda s: s.text(24).startswith(FIND_PROMPT))
+                t.send_text('"zzz"')
+                t.send("Enter")
+                s = t.wait_for(lambda s: "are kept" in s.text(24), timeout=60)
+                m = re.match(r"\(standard input\): only the first (\d+) bytes are kept: No space left on device$",
+                             s.text(24).strip())
+                self.assertTrue(m, s.text(24))
+                kept = int(m.group(1))
+                self.assertTrue(0 < kept <= 2 << 20, kept)
+                self.assertTrue(status(s).rstrip().endswith("%s bytes" % short_count(kept)), status(s))
+                t.send("F2")
+                s = t.wait_for(lambda s: "saved as" in s.text(24), timeout=60)
+                self.assertEqual(s.text(24).strip(), "stdin saved as stdin.HEX, only its first %d bytes." % kept)
+                t.send("Escape")
+                self.assertEqual(t.wait_exit(), 0)
+            with open(os.path.join(d, "stdin.HEX"), "rb") as f:
+                self.assertEqual(f.read().count(b"\r\n"), (kept + 12) // 13)
+
+    def test_a_proc_file_shows_what_it_holds(self):
+        with tempfile.TemporaryDirectory() as d:
+            with TmuxTerm(args=["--whole", "/proc/self/status"], cwd=d) as t:
+                s = t.wait_for(lambda s: "lines" in s.text(3))
+                self.assertEqual(s.text(4)[11:64], "4E,61,6D,65,3A,09,62,79,74,61,72,61,6D  Name:.bytaram")
+                self.assertFalse(status(s).startswith("    1 lines"), status(s))
                 t.send("Escape")
                 self.assertEqual(t.wait_exit(), 0)
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <set>
@@ -79,7 +80,10 @@ TEST_F(Export, OutputNameAndMessage) {
     SCOPED_TRACE(c.filename);
     Filename = c.filename;
     EXPECT_EQ(save(), 1);
-    EXPECT_EQ(message_, c.filename + " has been saved as " + c.out + Tail);
+    // Names too long for the message line are cut at their start: the words always show.
+    const std::string want = c.filename == long_name ? "...nn.data.bin has been saved as ...nnnnnnn.HEX"
+                                                     : c.filename + " has been saved as " + c.out;
+    EXPECT_EQ(message_, want + Tail);
     EXPECT_EQ(read_bytes(c.out), "\r\n\x1a");
   }
   Filename = "ABCDEFGHIJKL";
@@ -306,7 +310,7 @@ TEST_F(Export, F2InTheProgram) {
        false,
        false,
        {KEY_F2, KEY_ESC},
-       lng + ".bin has been saved as " + lng + ".HEX" + Tail,
+       "...nnnnnnn.bin has been saved as ...nnnnnnn.HEX" + Tail,
        lng + ".HEX",
        Fourteen},
       {"a failure shows the warning",
@@ -348,6 +352,49 @@ TEST_F(Export, F2InTheProgram) {
     EXPECT_EQ(Fullname, named);
     EXPECT_EQ(Filename, c.file);
     EXPECT_EQ(Path, c.elsewhere ? elsewhere.path : "") << "the first F1 starts beside the file";
+  }
+}
+
+// F2 never replaces the file the document is read from, under its own name or through a link:
+// it says so first, then that nothing was saved, and every file stays as it was.
+TEST_F(Export, F2OverTheShownFileIsRefused) {
+  const struct {
+    const char* what;
+    std::string shown;  // the file named on the command line
+    std::string link;   // "": none; "hard" or "sym": shown is that link to out
+    bool whole;
+  } cases[] = {
+      {"the file itself", "self.HEX", "", false},
+      {"the file itself, read in place", "self.HEX", "", true},
+      {"a hard link to it", "a.HEX.bak", "hard", false},
+      {"a symbolic link to it", "a.bin", "sym", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    Temp_dir here;
+    Cwd_guard in(here.path);
+    const std::string out = c.link.empty() ? c.shown : "a.HEX";
+    write_bytes(out, "abc");
+    if (c.link == "hard") {
+      ASSERT_EQ(::link(out.c_str(), c.shown.c_str()), 0);
+    } else if (c.link == "sym") {
+      ASSERT_EQ(::symlink(out.c_str(), c.shown.c_str()), 0);
+    }
+    std::vector<std::string> rows;
+    term_->on_present = [&](const Screen_mem& scr) {
+      const std::string row = row_text(scr, 24);
+      if (rows.empty() || rows.back() != row) rows.push_back(row);
+    };
+    std::vector<std::string> args{c.shown};
+    if (c.whole) args.insert(args.begin(), "--whole");
+    EXPECT_EQ(run(args, {KEY_F2, Key_none, KEY_ESC}), 0);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), centred_row(out + " is the file being shown")), rows.end());
+    EXPECT_EQ(row_text(term_->last, 24), centred_row(Not_saved));
+    EXPECT_EQ(read_bytes(out), "abc");
+    const std::set<std::string> want =
+        c.link.empty() ? std::set<std::string>{out} : std::set<std::string>{out, c.shown};
+    EXPECT_EQ(names_in("."), want);
   }
 }
 

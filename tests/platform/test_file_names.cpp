@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/file_names.h"
+#include "platform/kit/message_line.h"
 
 namespace bt {
 namespace {
@@ -49,6 +50,24 @@ TEST(File_names, FitNameKeepsTheEndOfALongName) {
   EXPECT_EQ(fit_name("/a/long/path/file.bin", 12), ".../file.bin");
   EXPECT_EQ(fit_name("\x1b\x1b", 2), "??") << "cut after the name is made safe";
   EXPECT_EQ(fit_name("abcdef", 2), "..");
+}
+
+TEST(File_names, MessageWithANameFitsTheLineWithItsWordsWhole) {
+  const std::string dir = "/" + std::string(100, 'd') + "/data.bin";
+  const struct {
+    std::string before, name, after, want;
+  } cases[] = {
+      {"Cannot open ", "data.bin", ": Permission denied", "Cannot open data.bin: Permission denied"},
+      {"Cannot open ", dir, ": Permission denied",
+       "Cannot open ..." + std::string(37, 'd') + "/data.bin: Permission denied"},
+      {"", dir, std::string(78, 'w'), ".." + std::string(78, 'w')},
+      {"", "\x1b" + dir, " x", "..." + std::string(66, 'd') + "/data.bin x"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = with_name(c.before, c.name, c.after);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(got.size(), Msg_cols);
+  }
 }
 
 TEST(File_names, MaskMatches) {

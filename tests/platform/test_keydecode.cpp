@@ -148,39 +148,90 @@ TEST(Key_decoder, EscTimeoutSeparatesKeysThatOnlyLookLikeASequence) {
   EXPECT_EQ(keys_of(d, "[A", 110), std::vector<int>{KEY_UP});
 }
 
-TEST(Key_decoder, EscBeforeAnotherKeyIsKeptAsEsc) {
+TEST(Key_decoder, EscBeforeAnotherEscIsKeptAsEsc) {
   Key_decoder d;
   EXPECT_EQ(keys_of(d, "\x1b\x1b"), std::vector<int>{KEY_ESC});
   d.tick(Key_decoder::Esc_timeout_ms);
   EXPECT_EQ(drain(d), std::vector<int>{KEY_ESC});
-  EXPECT_EQ(keys_of(d, "\x1b\x03", 100), (std::vector<int>{KEY_ESC, KEY_CTRL_C}));
-  EXPECT_EQ(keys_of(d, "\x1b\r", 200), (std::vector<int>{KEY_ESC, KEY_ENTER}));
 }
 
-TEST(Key_decoder, EscQueuedBeforeAnotherKeyIsEscThenThatKey) {
-  // Keys typed while the program is busy arrive in one read: an ESC followed by a byte that
-  // begins no sequence is the ESC key, and the byte is the next key.
+TEST(Key_decoder, EscAndAKeyAtOnceIsAltAndThatKey) {
+  // A terminal sends Alt-x as ESC and x in one write; only a second ESC, or a gap longer than
+  // the escape delay, makes the ESC a key of its own.
   const struct {
     std::string bytes;
     std::vector<int> keys;
-  } queued[] = {
-      {"\x1bx", {KEY_ESC, 'x'}},
-      {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},
+  } at_once[] = {
+      {"\x1bx", {Key_alt + 'x'}},
+      {"\x1b"
+       "1",
+       {Key_alt + '1'}},
+      {"\x1b"
+       "0",
+       {Key_alt + '0'}},
+      {"\x1b ", {Key_alt + ' '}},
+      {"\x1b\r", {Key_alt + KEY_ENTER}},
+      {"\x1b\x7f", {Key_alt + KEY_BACKSPACE}},
+      {"\x1b\x03", {Key_alt + KEY_CTRL_C}},
+      {"\x1b\xc3\xa9", {Key_alt + 0x82}},  // Alt and a character above ASCII
+      {"\x1b\xe2\x82\xacq", {'q'}},        // Alt and a character with no PC code
+      {"\x1b\xc3q", {'q'}},                // Alt and a broken character
+      {"\x1bxy", {Key_alt + 'x', 'y'}},    // Alt holds for one key only
+      {"\x1b\x1bOQ", {KEY_ESC, KEY_F2}},   // ESC, then F2
       {"\x1b\x1b[B", {KEY_ESC, KEY_DOWN}},
-      {"\x1b\xc3\xa9", {KEY_ESC, 0x82}},
-      {"\x1b \x1b", {KEY_ESC, ' '}},  // the last ESC waits for its timeout
+      {"\x1b\x1bx", {KEY_ESC, Key_alt + 'x'}},
+      {"\x1bOQ\x1bq", {KEY_F2, Key_alt + 'q'}},
+      {"\x1b \x1b", {Key_alt + ' '}},  // the last ESC waits for its timeout
   };
-  for (const auto& q : queued) {
+  for (const auto& q : at_once) {
     Key_decoder d;
     EXPECT_EQ(keys_of(d, q.bytes), q.keys) << q.bytes.substr(1);
+    // Split into one read a byte at the same moment: the same keys.
+    Key_decoder bytewise;
+    std::vector<int> got;
+    for (const char c : q.bytes)
+      for (int k : keys_of(bytewise, std::string(1, c), 0)) got.push_back(k);
+    EXPECT_EQ(got, q.keys) << q.bytes.substr(1);
+  }
+  for (int k : {Key_alt + 'x', Key_alt + KEY_ENTER, Key_alt + 0x82}) {
+    EXPECT_TRUE(is_alt_key(k));
+    EXPECT_FALSE(is_alt_key(alt_base(k)));
+  }
+  EXPECT_FALSE(is_alt_key(KEY_ESC));
+  EXPECT_FALSE(is_alt_key(KEY_CTRL_PGUP));
+}
+
+TEST(Key_decoder, OnlyEscCtrlLAndCtrlZActBehindTheSmallTerminalNotice) {
+  for (int k : std::initializer_list<int>{KEY_ESC, 12, 26}) EXPECT_TRUE(acts_while_too_small(k)) << k;
+  for (int k : std::initializer_list<int>{KEY_DOWN, KEY_F2, KEY_F3, KEY_ENTER, 'a', 3, Key_alt + 'x',
+                                          Key_alt + KEY_ESC})
+    EXPECT_FALSE(acts_while_too_small(k)) << k;
+}
+
+TEST(Key_decoder, EscTypedApartFromTheNextKeyStaysEsc) {
+  // As a person types them: the ESC key, then another key more than the escape delay later.
+  const struct {
+    int64_t gap_ms;
+    std::vector<int> keys;
+  } gaps[] = {
+      {0, {Key_alt + 'x'}},
+      {Key_decoder::Esc_timeout_ms - 1, {Key_alt + 'x'}},
+      {Key_decoder::Esc_timeout_ms, {KEY_ESC, 'x'}},
+      {300, {KEY_ESC, 'x'}},
+  };
+  for (const auto& g : gaps) {
+    Key_decoder d;
+    std::vector<int> got = keys_of(d, "\x1b", 1000);
+    for (int k : keys_of(d, "x", 1000 + g.gap_ms)) got.push_back(k);
+    EXPECT_EQ(got, g.keys) << "gap " << g.gap_ms;
   }
 }
 
 constexpr int Alt_home = Key_alt + KEY_HOME, Alt_end = Key_alt + KEY_END;
 
 TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
-  // Alt as ESC and the key, in one read or typed at once; Alt-Home and Alt-End as xterm, tmux
-  // and rxvt send them. Each stands for the key a terminal may keep for itself.
+  // Alt and a digit as ESC and the digit at once; Alt-Home and Alt-End as xterm and tmux send
+  // them. Each stands for the key a terminal may keep for itself.
   const struct {
     std::string bytes;
     int key;
@@ -199,12 +250,6 @@ TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
     ASSERT_EQ(got, std::vector<int>{a.key}) << a.bytes.substr(1);
     EXPECT_EQ(alternate_key(got[0]), a.stands_for) << a.bytes.substr(1);
   }
-  Key_decoder d;
-  d.feed("\x1b", 0);
-  EXPECT_EQ(keys_of(d, "5", Key_decoder::Esc_timeout_ms - 5), std::vector<int>{Key_alt + '5'});
-  // Typed after the ESC key has settled: ESC, then the digit.
-  d.feed("\x1b", 100);
-  EXPECT_EQ(keys_of(d, "5", 100 + Key_decoder::Esc_timeout_ms), (std::vector<int>{KEY_ESC, '5'}));
   // Every other key stands for itself.
   for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME, '1', KEY_ESC,
                                                 Key_alt + 'x', Key_alt + KEY_PGUP})
@@ -469,9 +514,8 @@ TEST(Key_decoder, ArbitraryBytesGiveOnlyKeyCodesAndSettle) {
   for (const Sent& s : Terminal_keys)
     if (s.key >= 256) extended.insert(s.key);
   for (int k : std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9,
-                                          KEY_F11, Alt_home, Alt_end, Key_mouse})
+                                          KEY_F11, Key_mouse})
     extended.insert(k);
-  for (int k = '0'; k <= '9'; ++k) extended.insert(Key_alt + k);
   const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;~^$ABCDHFPQRSZ~a\x7f\r\x03\xc3\xa9\xe2\x94";
   std::mt19937 rng(12345);
   Key_decoder d;
@@ -484,7 +528,8 @@ TEST(Key_decoder, ArbitraryBytesGiveOnlyKeyCodesAndSettle) {
     t += static_cast<int64_t>(rng() % 40);
     d.feed(chunk, t);
     for (int k : drain(d)) {
-      ASSERT_TRUE((k > 0 && k < 256) || extended.count(k)) << "key " << k;
+      const int base = is_alt_key(k) ? alt_base(k) : k;
+      ASSERT_TRUE((base > 0 && base < 256) || extended.count(base)) << "key " << k;
     }
   }
   d.tick(t + Key_decoder::Esc_timeout_ms);

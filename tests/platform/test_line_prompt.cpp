@@ -132,5 +132,39 @@ TEST_F(Line_prompt, EntryLongerThanTheLineOpensWithItsEndShown) {
   EXPECT_EQ(term_->last.cur_x, 79);
 }
 
+TEST_F(Line_prompt, ErasingAtTheEndOfALongTextFillsTheLineAgain) {
+  std::string letters;
+  for (int i = 0; i < 200; ++i) letters.push_back(static_cast<char>('a' + i % 26));
+  std::string text = letters;
+  // 30 erased from the end: the line shows the last 74 that are left, and the cursor.
+  prompt(text, std::vector<int>{KEY_END} + std::vector<int>(30, KEY_BACKSPACE) +
+                   std::vector<int>{KEY_ENTER});
+  EXPECT_EQ(text, letters.substr(0, 170));
+  EXPECT_EQ(row_text(term_->last, 24), "Say: " + letters.substr(96, 74));
+  EXPECT_EQ(term_->last.cur_x, 79);
+  // Left from the end past the line's start scrolls one character at a time.
+  prompt(text, std::vector<int>(80, KEY_LEFT) + std::vector<int>{KEY_ENTER});
+  EXPECT_EQ(row_text(term_->last, 24), "Say: " + letters.substr(90, 75));
+  EXPECT_EQ(term_->last.cur_x, 5);
+}
+
+TEST_F(Line_prompt, FieldHoldsAtMost4096CharactersAndSaysSo) {
+  const std::string note = "Full: 4096 characters.";
+  std::string text;
+  const std::vector<int> paste(Line_prompt_max_chars + 10, 'x');
+  // Two characters above ASCII among them count as one character each.
+  prompt(text, std::vector<int>{0x82, 0x81} + paste + std::vector<int>{KEY_ENTER});
+  EXPECT_EQ(text, "\xC3\xA9\xC3\xBC" + std::string(Line_prompt_max_chars - 2, 'x'));
+  const std::string row = row_text(term_->last, 24);
+  EXPECT_EQ(row.substr(row.size() - note.size()), note) << row;
+  EXPECT_EQ(row.substr(0, 5), "Say: ");
+
+  // The next key that is not refused takes the note away, and room for one more character.
+  prompt(text, std::vector<int>{KEY_END, KEY_BACKSPACE, 'y', KEY_ENTER});
+  EXPECT_EQ(text.size(), 4 + Line_prompt_max_chars - 2);
+  EXPECT_EQ(text.back(), 'y');
+  EXPECT_EQ(row_text(term_->last, 24).find(note), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bt::test
