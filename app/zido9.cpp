@@ -35,6 +35,7 @@
 #include "platform/process/signals.h"
 #include "platform/tty/tty_terminal.h"
 #include "view/display.h"
+#include "view/inspector.h"
 #include "view/navigate.h"
 
 namespace bt {
@@ -194,6 +195,7 @@ void main_loop() {
     wait_event();
     event_as_key();
     editor_event(&Editor, &Editor_win);
+    if (inspector_event(&Editor, &Editor_win)) continue;
     if (Event.type != 0) continue;
     const bool quit = Event.key == KEY_ESC;
     for (const Function_key& f : Function_keys)

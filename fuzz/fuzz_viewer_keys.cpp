@@ -1,7 +1,8 @@
 // A document of arbitrary bytes driven by an arbitrary sequence of keys through the viewer.
 // After every key: the cursor line is shown in the window, the column lies on the hex part
 // (0 to 37), the screen cursor stands on the cursor's cell and exactly one cell of the window is
-// in the highlight attribute, the one of the byte under the cursor.
+// in the highlight attribute, the one of the byte under the cursor; the inspector (F6), when
+// open, never covers the cursor's row.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/kit/window.h"
 #include "view/display.h"
 #include "view/highlight.h"
+#include "view/inspector.h"
 #include "view/navigate.h"
 
 using namespace bt;
@@ -27,7 +29,8 @@ namespace {
 constexpr int Keys[] = {KEY_UP,     KEY_DOWN,   KEY_LEFT, KEY_RIGHT,  KEY_HOME,
                         KEY_END,    KEY_PGUP,      KEY_PGDN,    KEY_CTRL_HOME, KEY_CTRL_END,
                         KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_F1,      'a',           KEY_ENTER,
-                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN, KEY_UP,     KEY_RIGHT};
+                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN, KEY_UP,     KEY_RIGHT,
+                        KEY_F6,        KEY_ESC};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 
 void check(int step) {
@@ -47,6 +50,8 @@ void check(int step) {
       if (Screen.at(x, y).att == 0x34) ++marked;
   if (marked != 1) fuzz::fail(where + std::to_string(marked) + " cells highlighted");
   if (Screen.at(x0 + 40 + Editor.col / 3, row).att != 0x34) fuzz::fail(where + "wrong cell highlighted");
+  const Window& in = Inspector.win;
+  if (inspector_is_open() && row >= in.y1 && row <= in.y2) fuzz::fail(where + "the inspector covers the cursor");
 }
 
 }  // namespace
@@ -62,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < repeat; ++i) doc.insert(doc.end(), body.begin(), body.end());
   fuzz::write_file(path, doc.data(), doc.size());
 
+  inspector_reset();
   destroy_edit(&Editor);
   if (!create_edit(&Editor, &Editor_win)) fuzz::fail("no document");
   Editor.name = path;
@@ -76,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Event.type = (k & 31) == 31 ? 1 : 0;
     Event.key = static_cast<int16_t>(Keys[k % Key_count]);
     editor_event(&Editor, &Editor_win);
+    inspector_event(&Editor, &Editor_win);
     check(++step);
   }
   Event = Event_rec{};

@@ -9,6 +9,7 @@
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
 #include "view/display.h"
+#include "view/inspector.h"
 #include "view/pointer.h"
 
 namespace bt {
@@ -178,7 +179,7 @@ void editor_event(Editor_rec* editor, Window* win) {
     const Mouse_report& m = Event.mouse;
     if (const int step = wheel_step(m); step != 0) {
       for (int i = 0; i < Wheel_lines; ++i) apply_key(editor, win, step < 0 ? KEY_UP : KEY_DOWN);
-    } else if (left_click(m)) {
+    } else if (left_click(m) && !inspector_covers(m.x, m.y)) {
       if (const int64_t at = byte_at_cell(editor, win, m.x, m.y); at >= 0) {
         goto_byte(editor, win, static_cast<uint64_t>(at));  // trims the line left, as Up and Down do
         return;

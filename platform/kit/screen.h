@@ -11,6 +11,8 @@ namespace bt {
 
 constexpr int Scr_cols = 80;
 constexpr int Scr_rows = 25;
+// A side area of cells beside the screen, shown at columns 80 to 113 of a terminal that wide.
+constexpr int Side_cols = 34;
 
 struct Cell {
   uint8_t ch = ' ';
@@ -38,6 +40,21 @@ struct Screen_mem {
       c = Cell{ch, att};
       ++generation;
     }
+  }
+  // The side area: what it holds is shown only while side_shown is set.
+  std::array<Cell, Side_cols * Scr_rows> side{};
+  bool side_shown = false;
+  void put_side(int x, int y, uint8_t ch, uint8_t att) {
+    if (x < 0 || x >= Side_cols || y < 0 || y >= Scr_rows) return;
+    Cell& c = side[static_cast<size_t>(y * Side_cols + x)];
+    if (c.ch != ch || c.att != att) {
+      c = Cell{ch, att};
+      ++generation;
+    }
+  }
+  void show_side(bool shown) {
+    if (side_shown != shown) ++generation;
+    side_shown = shown;
   }
   void set_cursor(int x, int y, bool visible);
   void fill(uint8_t ch, uint8_t att);

@@ -34,6 +34,8 @@ class Terminal {
   // The mouse report that came with the last Key_mouse, in screen cells.
   virtual Mouse_report mouse() const { return {}; }
   virtual void bell() = 0;
+  // The terminal's width in columns as last known (the screen's width before it is taken).
+  virtual int columns() { return Scr_cols; }
 };
 
 // While held (at the device-error prompt, whose answer a suspended request waits for), Ctrl-Z

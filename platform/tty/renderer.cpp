@@ -102,6 +102,7 @@ void Renderer::set_size(int cols, int rows) {
 
 void Renderer::invalidate() {
   shown_.fill(Unknown);
+  side_shown_.fill(Unknown);
   cleared_ = false;
   cx_ = cy_ = -1;
   style_ = No_style;
@@ -157,9 +158,11 @@ void Renderer::clear_all() {
   if (!caps_.clear.empty()) {
     out_ += caps_.clear;
     shown_.fill(blank_look(Default));
+    side_shown_.fill(blank_look(Default));
     cx_ = cy_ = 0;
   } else {
     shown_.fill(Unknown);
+    side_shown_.fill(Unknown);
     cx_ = cy_ = -1;
   }
   cleared_ = true;
@@ -324,13 +327,34 @@ void Renderer::emit_scroll(int top, int bot, int shift, Look fill) {
     move_to(cx_ >= 0 && cy_ >= 0 ? cx_ : 0, edge);
     out_ += repeat(one, a);
   }
-  const auto row = [&](int y) { return shown_.begin() + y * Scr_cols; };
-  if (up) {
-    std::copy(row(top + a), row(bot + 1), row(top));
-    std::fill(row(bot - a + 1), row(bot + 1), fill);
-  } else {
-    std::copy_backward(row(top), row(bot - a + 1), row(bot + 1));
-    std::fill(row(top), row(top + a), fill);
+  // The whole width of the terminal scrolls, what stands beside the screen included.
+  const auto shift_rows = [&](auto& cells, int width) {
+    const auto row = [&](int y) { return cells.begin() + y * width; };
+    if (up) {
+      std::copy(row(top + a), row(bot + 1), row(top));
+      std::fill(row(bot - a + 1), row(bot + 1), fill);
+    } else {
+      std::copy_backward(row(top), row(bot - a + 1), row(bot + 1));
+      std::fill(row(top), row(top + a), fill);
+    }
+  };
+  shift_rows(shown_, Scr_cols);
+  shift_rows(side_shown_, Side_cols);
+  // The rows that came in are filled to the terminal's right edge: right of the screen the
+  // terminal's own blanks are put back.
+  if (cols_ > Scr_cols && fill != blank_look(Default)) {
+    const int fill_from = up ? bot - a + 1 : top, fill_to = up ? bot : top + a - 1;
+    for (int y = fill_from; y <= fill_to; ++y) {
+      const auto side_row = side_shown_.begin() + y * Side_cols;
+      if (caps_.el.empty()) {
+        std::fill(side_row, side_row + Side_cols, Unknown);
+        continue;
+      }
+      move_to(Scr_cols, y);
+      set_style(Default);
+      out_ += caps_.el;
+      std::fill(side_row, side_row + Side_cols, blank_look(Default));
+    }
   }
 }
 
@@ -362,6 +386,25 @@ void Renderer::scroll(const Screen_mem& scr) {
     fill = blank_look(st);
   }
   emit_scroll(c.top, c.bot, c.shift, fill);
+}
+
+void Renderer::draw_side(const Screen_mem& scr) {
+  if (cols_ < Scr_cols + Side_cols) return;
+  // While the side area is not shown the terminal's own blanks stand there, as a clear leaves them.
+  const Cell blank{' ', Att_blank};
+  for (int y = 0; y < Scr_rows; ++y)
+    for (int x = 0; x < Side_cols; ++x) {
+      const size_t i = static_cast<size_t>(y * Side_cols + x);
+      const Cell& c = scr.side_shown ? scr.side[i] : blank;
+      const uint16_t st = scr.side_shown ? style_of_[c.att] : Default;
+      const Look want = static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
+      if (side_shown_[i] == want) continue;
+      move_to(Scr_cols + x, y);
+      set_style(st);
+      out_ += (*glyph_)[c.ch].view();
+      side_shown_[i] = want;
+      if (++cx_ >= cols_) cx_ = cy_ = -1;
+    }
 }
 
 const std::string& Renderer::frame(const Screen_mem& scr) {
@@ -415,6 +458,7 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
       groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
     }
   }
+  draw_side(scr);
   const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
   if (want_cursor) move_to(scr.cur_x, scr.cur_y);
   if (want_cursor != cursor_on_) {

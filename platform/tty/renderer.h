@@ -100,6 +100,7 @@ class Renderer {
   uint16_t fill_style(const Screen_mem& scr, int from, int to, Look fill) const;
   void emit_scroll(int top, int bot, int shift, Look fill);
   void draw_range(const Screen_mem& scr, int y, int x, int last);
+  void draw_side(const Screen_mem& scr);
   void clear_all();
 
   Term_caps caps_;
@@ -117,6 +118,7 @@ class Renderer {
   std::array<Look, Scr_cols * Scr_rows> shown_{};      // what the terminal shows
   std::array<Look, Scr_cols * Scr_rows> want_{};       // what the frame being made must show
   std::array<Cell, Scr_cols * Scr_rows> made_from_{};  // the screen memory want_ was made from
+  std::array<Look, Side_cols * Scr_rows> side_shown_{};  // what the terminal shows beside the screen
   bool want_made_ = false;
   struct Group {
     int y, x0, x1;

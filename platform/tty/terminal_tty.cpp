@@ -94,6 +94,10 @@ class Tty_terminal : public Terminal {
   void bell() override {
     if (open_) send("\a");
   }
+  int columns() override {
+    if (open_ && resize_count() != resizes_) follow_size();
+    return open_ && cols_ > 0 ? cols_ : Scr_cols;
+  }
 
  private:
   static bool refuse(const std::string& why);

@@ -223,6 +223,50 @@ TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
   }
 }
 
+// On a terminal wider than the screen, the side area beside it as well: shown, scrolled with
+// the rows, and given back to the terminal's own blanks when it is hidden.
+TEST_F(Viewer_replay, WideTerminalShowsTheSideAreaBesideTheScreen) {
+  counting_file(dir_, "doc.bin", 5000, 3);
+  const int keys[] = {KEY_F6,   KEY_F6,      KEY_DOWN,  KEY_DOWN,   KEY_DOWN,   KEY_UP,
+                      KEY_UP, KEY_PGDN,   KEY_PGUP,     KEY_RIGHT,  KEY_LEFT,   KEY_CTRL_END,
+                      KEY_CTRL_HOME, KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_END, KEY_F10};
+  constexpr int Cols = 120;
+  const Term_case cases[] = {Terms[0], Terms[1], Terms[3], Terms[5], Terms[7]};
+  for (const Term_case& tc : cases) {
+    SCOPED_TRACE(case_name(tc));
+    const Term_caps caps = caps_for(tc.term);
+    Renderer r(caps, tc.utf8, tc.mode);
+    r.set_size(Cols, Scr_rows);
+    Vt_screen vt(Cols, Scr_rows, caps.bce);
+    vt.feed(r.begin());
+    std::mt19937 rng(5);
+    std::vector<int> script;
+    for (int i = 0; i < 600; ++i) script.push_back(keys[rng() % std::size(keys)]);
+    term_->cols = Cols;
+    int frames = 0, side_frames = 0;
+    std::string diff;
+    term_->on_present = [&](const Screen_mem& s) {
+      vt.feed(r.frame(s));
+      if (diff.empty()) diff = difference(vt, s, tc.mode, tc.utf8, caps);
+      for (int y = 0; y < Scr_rows && diff.empty(); ++y)
+        for (int x = Scr_cols; x < Cols && diff.empty(); ++x) {
+          const bool in_side = s.side_shown && x < Scr_cols + Side_cols;
+          const Seen want = in_side ? seen(expected(s.side[static_cast<size_t>(y * Side_cols + x - Scr_cols)], tc.mode,
+                                                   tc.utf8))
+                                    : seen(Vt_cell{});
+          if (!(seen(vt.at(x, y)) == want)) diff = "cell " + std::to_string(x) + "," + std::to_string(y);
+        }
+      if (diff.empty()) ++frames;
+      side_frames += s.side_shown;
+    };
+    run({"doc.bin"}, script);
+    EXPECT_EQ(diff, "") << "after " << frames << " frames";
+    EXPECT_GT(side_frames, 100);
+    reset_program_state();
+    term_ = install_headless(&clock_);
+  }
+}
+
 class Renderer_cost : public App_test {
  protected:
   // The bytes of each frame the viewer presents on xterm-256color for the keys.
@@ -266,7 +310,7 @@ TEST_F(Renderer_cost, UnchangedFrameWritesNothing) {
   s.put(5, 5, 'x', 0x34);
   EXPECT_EQ(r.frame(s), "");
   // The viewer's idle frames, when nothing happened between keys.
-  const std::vector<std::string> frames = frames_for({KEY_F4, KEY_F6, KEY_F8});
+  const std::vector<std::string> frames = frames_for({KEY_F4, KEY_F8, KEY_F9});
   ASSERT_GE(frames.size(), 4u);
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], "") << "frame " << i;
 }

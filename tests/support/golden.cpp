@@ -37,6 +37,7 @@
 #include "tests/support/seams/process.h"
 #include "view/display.h"
 #include "view/highlight.h"
+#include "view/inspector.h"
 #include "view/navigate.h"
 
 namespace bt::test {
@@ -167,6 +168,7 @@ void reset_program_state() {
   shell_reset();
   printer_port_reset();
   highlight_reset();
+  inspector_reset();
   editor_reset();
   convert_reset();
   install_file_selector(nullptr);

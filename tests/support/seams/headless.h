@@ -28,6 +28,7 @@ class Headless_terminal : public Terminal {
   int read_key(int timeout_ms, std::span<pollfd> also) override;
   void bell() override { ++bells; }
   Mouse_report mouse() const override { return mouse_; }
+  int columns() override { return cols; }
 
   // Key codes to deliver in order. Key_none stands for one poll that times out without a key;
   // Key_terminate for a termination signal (SIGTERM) arriving. When the script is used up, ESC is
@@ -41,6 +42,7 @@ class Headless_terminal : public Terminal {
   int presents = 0;
   int bells = 0;
   int exhausted = 0;
+  int cols = Scr_cols;  // the width the terminal reports
   Screen_mem last;  // the screen as last presented
   // Called on every present, for tests that follow the screen over time.
   std::function<void(const Screen_mem&)> on_present;
