@@ -5,9 +5,11 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "app/go_to.h"
+#include "platform/printing/printer_ports.h"
 
 namespace bt {
 
@@ -15,7 +17,10 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: bytaram [OPTION]... [FILE]\n"
-    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25.\n"
+    "  or:  bytaram --dump [--whole] FILE\n"
+    "  or:  bytaram --print [--printer=PORT] [--yes] [--wait=SECONDS] [--whole] FILE\n"
+    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25;\n"
+    "or write the dump or the printout of FILE without a screen.\n"
     "FILE '-' is standard input (a pipe or a redirected file); the keys then come\n"
     "from the terminal. Without --whole the dump holds at most 5,999 lines\n"
     "(77,987 bytes) and ends at a byte 26 (Ctrl-Z) that begins a line.\n"
@@ -26,6 +31,16 @@ constexpr const char* Usage =
     "                    constant memory; input that cannot seek is kept in a\n"
     "                    temporary file up to 1 GiB\n"
     "  -g, --goto=OFFSET start with the cursor on byte OFFSET (decimal, or 0x hex)\n"
+    "      --dump        write the dump to standard output, as F2 saves it in\n"
+    "                    NAME.HEX (CR LF line ends, a byte 26 at the end); no\n"
+    "                    terminal is needed\n"
+    "      --print       print the dump as F3 prints it, on LPT1, and follow the\n"
+    "                    job to its end\n"
+    "      --printer=PORT  print on PORT instead of LPT1: a path (a printer device,\n"
+    "                    a FIFO, a file), cups:QUEUE or cups-raw:QUEUE\n"
+    "      --yes         print a printout of more than 120 pages without asking\n"
+    "      --wait=SECONDS  follow the job at most this long (default 60); 0 prints\n"
+    "                    the job's id once the printout is handed over and returns\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "      --color[=WHEN] colour the screen: 'auto' (the default: when the terminal\n"
@@ -72,6 +87,14 @@ constexpr const char* Usage =
     "NO_COLOR, when set and not empty, turns colour off as --color=never does.\n"
     "Exit status: 0; 1 if the terminal cannot show the screen; 2 for a bad option,\n"
     "an offset past the end of FILE, or '-' when standard input is the terminal.\n"
+    "--dump: 1 when FILE cannot be read. --print: 1 when the printout failed or no\n"
+    "printer was found, 2 for more than 120 pages without --yes, 3 when the job is\n"
+    "still held or printing after --wait.\n"
+    "\n"
+    "Examples:\n"
+    "  bytaram --dump --whole disk.img | less\n"
+    "  for f in *.bin; do bytaram --dump \"$f\" > \"$f.hex\"; done\n"
+    "  bytaram --print --printer=cups:office report.bin\n"
     "\n"
     "The whole manual: man bytaram\n";
 
@@ -80,16 +103,29 @@ constexpr const char* Try_help = "Try 'bytaram --help' for more information.\n";
 constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', 'auto'\n";
 
 // The long options' codes lie above every character, so that an error names which form was used.
-enum Long_code : int { Opt_help = 256, Opt_version, Opt_color, Opt_whole, Opt_goto, Opt_no_mouse };
-constexpr option Long_options[] = {
-    {"help", no_argument, nullptr, Opt_help},
-    {"version", no_argument, nullptr, Opt_version},
-    {"color", optional_argument, nullptr, Opt_color},
-    {"whole", no_argument, nullptr, Opt_whole},
-    {"goto", required_argument, nullptr, Opt_goto},
-    {"no-mouse", no_argument, nullptr, Opt_no_mouse},
-    {nullptr, 0, nullptr, 0},
+enum Long_code : int {
+  Opt_help = 256,
+  Opt_version,
+  Opt_color,
+  Opt_whole,
+  Opt_goto,
+  Opt_dump,
+  Opt_print,
+  Opt_printer,
+  Opt_yes,
+  Opt_wait,
+  Opt_no_mouse,
 };
+constexpr option Long_options[] = {
+    {"help", no_argument, nullptr, Opt_help},         {"version", no_argument, nullptr, Opt_version},
+    {"color", optional_argument, nullptr, Opt_color}, {"whole", no_argument, nullptr, Opt_whole},
+    {"goto", required_argument, nullptr, Opt_goto},   {"dump", no_argument, nullptr, Opt_dump},
+    {"print", no_argument, nullptr, Opt_print},       {"printer", required_argument, nullptr, Opt_printer},
+    {"yes", no_argument, nullptr, Opt_yes},           {"wait", required_argument, nullptr, Opt_wait},
+    {"no-mouse", no_argument, nullptr, Opt_no_mouse}, {nullptr, 0, nullptr, 0},
+};
+// The longest --wait: a day.
+constexpr int64_t Max_wait_seconds = 86400;
 // '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option
 // after a file is still an option; ':': a missing argument is told apart from an unknown option.
 constexpr const char* Short_options = "-:hVwg:";
@@ -122,6 +158,47 @@ bool colour_value(const char* text, Colour_choice& out) {
   return false;
 }
 
+// --wait's value: decimal seconds, at most Max_wait_seconds.
+bool wait_value(const char* text, int64_t& out) {
+  if (*text == '\0') return false;
+  int64_t v = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > Max_wait_seconds) return false;
+  }
+  out = v;
+  return true;
+}
+
+// --printer's value: a path, or a queue named after "cups:" or "cups-raw:".
+bool printer_value(const std::string& text) {
+  for (const char* prefix : {Queue_prefix, Raw_queue_prefix})
+    if (text.starts_with(prefix)) return text.size() > std::string_view(prefix).size();
+  return !text.empty();
+}
+
+// The options given, for the rules that tie them together.
+struct Given {
+  bool dump = false, print = false, printer = false, yes = false, wait = false, go_to = false;
+};
+
+// What is wrong with the options given together, or empty when they agree.
+std::string conflict(const Given& g, size_t files) {
+  if (g.dump && g.print) return "--dump and --print cannot be given together";
+  const char* batch = g.dump ? "--dump" : g.print ? "--print" : nullptr;
+  if (batch && files != 1)
+    return std::string(batch) + " takes exactly one FILE ('-' for standard input), not " + std::to_string(files);
+  if (batch && g.go_to) return std::string("--goto cannot be given with ") + batch;
+  const struct {
+    bool given;
+    const char* name;
+  } Print_only[] = {{g.printer, "--printer"}, {g.yes, "--yes"}, {g.wait, "--wait"}};
+  for (const auto& o : Print_only)
+    if (o.given && !g.print) return std::string(o.name) + " can only be given with --print";
+  return {};
+}
+
 }  // namespace
 
 const char* usage_text() { return Usage; }
@@ -129,6 +206,7 @@ const char* usage_text() { return Usage; }
 Options parse_options(int argc, char** argv, const char* no_color, const char* mouse_setting) {
   Options o;
   bool colour_given = false;
+  Given given;
   std::vector<std::string> files;
   // getopt keeps its position in globals; 0 starts it afresh on a new argv.
   optind = 0;
@@ -155,6 +233,29 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
       case 'w':
       case Opt_whole: o.whole = true; break;
       case Opt_no_mouse: o.mouse = false; break;
+      case Opt_dump: given.dump = true; break;
+      case Opt_print: given.print = true; break;
+      case Opt_yes:
+        given.yes = true;
+        o.yes = true;
+        break;
+      case Opt_printer:
+        given.printer = true;
+        o.printer = optarg;
+        if (!printer_value(o.printer)) {
+          o.action = Options::Action::bad;
+          o.error = bad("invalid argument '" + o.printer + "' for '--printer'",
+                        "A port is a path, cups:QUEUE or cups-raw:QUEUE\n");
+        }
+        break;
+      case Opt_wait:
+        given.wait = true;
+        if (!wait_value(optarg, o.wait_seconds)) {
+          o.action = Options::Action::bad;
+          o.error = bad("invalid argument '" + std::string(optarg) + "' for '--wait'",
+                        "The wait is a number of seconds from 0 to 86400\n");
+        }
+        break;
       case 'g':
       case Opt_goto: {
         const std::string typed = optarg;
@@ -165,6 +266,7 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
           break;
         }
         o.has_goto = true;
+        given.go_to = true;
         o.goto_offset = *at;
         const size_t b = typed.find_first_not_of(' ');
         o.goto_text = b == std::string::npos ? "" : typed.substr(b, typed.find_last_not_of(' ') - b + 1);
@@ -190,6 +292,14 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
   }
   if (o.action != Options::Action::view) return o;
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
+
+  if (const std::string why = conflict(given, files.size()); !why.empty()) {
+    o.action = Options::Action::bad;
+    o.error = bad(why);
+    return o;
+  }
+  if (given.dump) o.action = Options::Action::dump;
+  if (given.print) o.action = Options::Action::print;
 
   // As with no argument, more than one file argument shows the welcome screen.
   if (files.size() == 1) {

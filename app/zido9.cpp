@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/batch.h"
 #include "app/critical.h"
 #include "app/event_keys.h"
 #include "app/find.h"
@@ -109,7 +110,9 @@ std::optional<int> handle_options(const Options& opts) {
     case Options::Action::help: std::fputs(usage_text(), stdout); return 0;
     case Options::Action::version: std::printf("bytaram %s\n", BYTARAM_VERSION); return 0;
     case Options::Action::bad: std::fputs(opts.error.c_str(), stderr); return Exit_bad_option;
-    case Options::Action::view: break;
+    case Options::Action::view:
+    case Options::Action::dump:
+    case Options::Action::print: break;
   }
   set_colour_choice(opts.colour);
   set_mouse_wanted(opts.mouse);
@@ -119,6 +122,8 @@ std::optional<int> handle_options(const Options& opts) {
     std::fputs(Stdin_is_terminal, stderr);
     return Exit_bad_option;
   }
+  if (opts.action == Options::Action::dump) return batch_dump(opts);
+  if (opts.action == Options::Action::print) return batch_print(opts);
   // An offset past the end of a file whose size is known now is refused before the screen.
   uint64_t known = 0;
   if (opts.has_goto && opts.has_file && known_size(opts.file, known) && opts.goto_offset >= known) {

@@ -48,27 +48,34 @@ constexpr size_t Run_lines = 4096;
 // finds little left to wait for.
 constexpr uint64_t Writeback_bytes = 8 << 20;
 
-bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress) {
+// Input read as far as needed is read on a run ahead of the lines written, and a byte past it, so
+// that the last line is known as such: a dump of a pipe starts at once and streams.
+bool write_lines(File& f, Editor_rec* editor, Progress* progress) {
   const Line_store& store = editor->text;
   std::vector<uint8_t> bytes(Run_lines * Bytes_per_line);
   std::string piece;
   piece.resize(Run_lines * (Line_cols + 2) + 1);
-  const uint64_t size = doc_size(editor);
   int64_t trimmed = store.trimmed.first_from(0);
   uint64_t written = 0, handed = 0;
-  for (int64_t first = 0; first < lines;) {
-    if (!progress.step(static_cast<uint64_t>(first) * Bytes_per_line, size)) return false;
+  bool gone = false;
+  for (int64_t first = 0; !gone;) {
+    doc_need(editor, static_cast<uint64_t>(first + static_cast<int64_t>(Run_lines)) * Bytes_per_line + 1);
+    const int64_t lines = editor->lines;
+    const uint64_t size = doc_size(editor);
+    if (first >= lines) break;
+    if (progress && !progress->step(static_cast<uint64_t>(first) * Bytes_per_line, size)) return false;
     const int64_t n = std::min<int64_t>(Run_lines, lines - first);
     const uint64_t off = static_cast<uint64_t>(first) * Bytes_per_line;
     const size_t got = doc_read(editor, off, bytes.data(), static_cast<size_t>(n) * Bytes_per_line);
     char* out = piece.data();
-    for (int64_t i = 0; i < n; ++i) {
-      const int64_t line = first + i;
-      const size_t at = static_cast<size_t>(i) * Bytes_per_line;
+    int64_t done = 0;
+    for (; done < n; ++done) {
+      const int64_t line = first + done;
+      const size_t at = static_cast<size_t>(done) * Bytes_per_line;
       const size_t k = got > at ? std::min<size_t>(Bytes_per_line, got - at) : 0;
       // Bytes that are gone (the file shrank while shown) end the export where they end.
       if (k == 0 && off + at < size) {
-        lines = line;
+        gone = true;
         break;
       }
       if (line == trimmed) {
@@ -89,7 +96,7 @@ bool write_lines(File& f, Editor_rec* editor, int64_t lines, Progress& progress)
       f.start_writeback(handed, written - handed);
       handed = written;
     }
-    first += std::min<int64_t>(n, lines - first);
+    first += done;
   }
   return f.write_all(&Ctrl_z, 1);
 }
@@ -134,7 +141,6 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
     message = saved_message(Filename, out, Saved_part_as,
                             ", only its first " + std::to_string(doc_size(editor)) + " bytes.");
   }
-  const int64_t lines = editor->lines;
   Progress progress(Saving, display_name(out));
   // A read-only file of that name is not replaced, as it could not be written in place.
   if (fs_write_refused(out)) return 0;
@@ -151,13 +157,24 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
     if (!create_temp(f, temp, mode)) return 0;
     fs_unfinished(temp, true);
     // After a failed write the file is closed without a check: its error was reported already.
-    ok = (!replacing || f.chmod(old_mode & 0777)) && write_lines(f, editor, lines, progress) && f.sync() &&
+    ok = (!replacing || f.chmod(old_mode & 0777)) && write_lines(f, editor, &progress) && f.sync() &&
          f.close();
   }
   if (ok) ok = fs_rename(temp, out);
   if (!ok) fs_remove(temp);
   fs_unfinished(temp, false);
   return ok ? 1 : 0;
+}
+
+bool dump_file(Editor_rec* editor, int fd, const std::string& name) {
+  if (!doc_loaded(editor)) {
+    errno = EINVAL;
+    return false;
+  }
+  File f;
+  f.adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0), name);
+  if (!f.is_open()) return false;
+  return write_lines(f, editor, nullptr) && f.close();
 }
 
 }  // namespace bt

@@ -23,4 +23,10 @@ std::string hex_name(const std::string& filename);
 // the saving in every case. 1 when saved, 0 when not.
 int16_t write_file(Editor_rec* editor, std::string& message);
 
+// Writes the same bytes as write_file into the open descriptor fd (named name in failures), which
+// stays open, as they are made: nothing is kept, whatever the size. Input read as far as needed is
+// read on as the lines go out. True when all of it was written; false with errno set when a write
+// failed.
+bool dump_file(Editor_rec* editor, int fd, const std::string& name);
+
 }  // namespace bt

@@ -108,6 +108,21 @@ void wait_event() {
   }
 }
 
+int idle_turn(Idle_func f, int max_ms) {
+  poll_signals();
+  Idle_fds.clear();
+  Idle_ms = -1;
+  const int more = f ? f() : 0;
+  if (more) return more;
+  int ms = Idle_ms;
+  if (max_ms >= 0) ms = ms < 0 ? max_ms : std::min(ms, max_ms);
+  std::vector<pollfd> fds = Idle_fds;
+  fds.push_back({signal_wake_fd(), POLLIN, 0});  // -1 while no handler is installed: passed over
+  ::poll(fds.data(), fds.size(), ms);
+  poll_signals();
+  return 0;
+}
+
 int get_key() {
   hold_suspend(true);
   for (;;) {

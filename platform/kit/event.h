@@ -32,6 +32,11 @@ void idle_wait_ms(int ms);
 // Presents the screen, then waits for a key, calling the idle function between polls. Kept keys
 // are served first.
 void wait_event();
+// One turn of idle work for a run without a screen: calls f and, when it has nothing more to do
+// at once, sleeps until a descriptor it asked for is ready, its time has passed or a termination
+// signal arrives, at most max_ms (-1: as long as f asked; without limit when it asked nothing).
+// f's result.
+int idle_turn(Idle_func f, int max_ms);
 // Reads one key without calling the idle function (the critical-error prompt); the mouse does
 // nothing there.
 int get_key();

@@ -803,4 +803,6 @@ void Cups_job::cancel() {
 
 bool Cups_job::streaming() const { return s_->phase == Cups_stream::Phase::streaming; }
 
+std::string Cups_job::name() const { return s_->job > 0 ? s_->queue + "-" + std::to_string(s_->job) : ""; }
+
 }  // namespace bt

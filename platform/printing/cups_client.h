@@ -81,6 +81,8 @@ class Cups_job {
   // Cancels a job that is still streaming; a job handed over whole belongs to the service.
   void cancel();
   bool streaming() const;
+  // The job as the service's commands name it (lpstat -o, cancel): QUEUE-ID; empty before start.
+  std::string name() const;
 
  private:
   std::unique_ptr<Cups_stream> s_;

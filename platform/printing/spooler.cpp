@@ -36,6 +36,7 @@ struct Spool_state {
   uint64_t taken = 0;                    // bytes of those read back from it
   std::vector<char> piece;               // read back, not yet taken by the printer
   size_t piece_pos = 0;
+  uint64_t handed = 0;  // bytes the printer has taken
 };
 
 Print_rec Print;
@@ -148,6 +149,7 @@ int pass_piece(Print_rec* p) {
   if (p->st.get() != st) return 0;  // the printout was ended while the failure was reported
   if (w > 0) {
     st->piece_pos += static_cast<size_t>(w);
+    st->handed += static_cast<uint64_t>(w);
     return 1;
   }
   // A printer that takes nothing now wakes the wait once it can (a print service job asks for
@@ -278,6 +280,18 @@ Job_report print_report(const Print_rec* p) {
   if (!st) return {};
   if (st->job) return st->job->report();
   return has_more(*st) ? Job_report{} : Job_report{Job_end::done, ""};
+}
+
+bool print_handed_over(const Print_rec* p) {
+  const Spool_state* st = p ? p->st.get() : nullptr;
+  return st && !has_more(*st) && !(st->job && st->job->streaming());
+}
+
+uint64_t print_handed(const Print_rec* p) { return p && p->st ? p->st->handed : 0; }
+
+std::string print_job_name(const Print_rec* p) {
+  const Spool_state* st = p ? p->st.get() : nullptr;
+  return st && st->job ? st->job->name() : std::string();
 }
 
 int spooler_device_fd(const std::string& target) {

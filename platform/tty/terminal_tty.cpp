@@ -177,7 +177,7 @@ bool Tty_terminal::give_up_keys(const std::string& why) {
 
 bool Tty_terminal::open() {
   if (open_) return true;
-  if (!isatty(STDOUT_FILENO)) return refuse("standard output is not a terminal");
+  if (!isatty(STDOUT_FILENO)) return refuse("standard output is not a terminal; use --dump to write the dump to standard output");
   // The keys come from standard input, or from the controlling terminal when standard input
   // carries the data; the modes are set on that descriptor only.
   in_fd_ = open_key_fd();

@@ -146,5 +146,54 @@ TEST(Options, WholeAndAStartingOffset) {
   }
 }
 
+// Runs without a screen: which options they take, and the combinations refused with status 2.
+TEST(Options, DumpAndPrintAndWhatGoesWithThem) {
+  const std::string Try = "Try 'bytaram --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    Options::Action action;
+    std::string error;  // the first line, for Action::bad
+  };
+  const Case cases[] = {
+      {{"--dump", "a"}, Options::Action::dump, ""},
+      {{"a", "--dump", "--whole", "--color=never"}, Options::Action::dump, ""},
+      {{"--dump", "-"}, Options::Action::dump, ""},
+      {{"--print", "--printer=/dev/usb/lp0", "--yes", "--wait=0", "a"}, Options::Action::print, ""},
+      {{"--print", "--printer", "cups:office", "a"}, Options::Action::print, ""},
+      {{"--print", "--printer=cups-raw:office", "--wait=86400", "a"}, Options::Action::print, ""},
+      {{"--dump", "--print", "a"}, Options::Action::bad, "bytaram: --dump and --print cannot be given together"},
+      {{"--dump"}, Options::Action::bad, "bytaram: --dump takes exactly one FILE ('-' for standard input), not 0"},
+      {{"--print", "a", "b"},
+       Options::Action::bad,
+       "bytaram: --print takes exactly one FILE ('-' for standard input), not 2"},
+      {{"--dump", "-g", "5", "a"}, Options::Action::bad, "bytaram: --goto cannot be given with --dump"},
+      {{"--printer=p", "a"}, Options::Action::bad, "bytaram: --printer can only be given with --print"},
+      {{"--dump", "--yes", "a"}, Options::Action::bad, "bytaram: --yes can only be given with --print"},
+      {{"--wait=5", "a"}, Options::Action::bad, "bytaram: --wait can only be given with --print"},
+      {{"--print", "--wait=-1", "a"}, Options::Action::bad, "bytaram: invalid argument '-1' for '--wait'"},
+      {{"--print", "--wait=", "a"}, Options::Action::bad, "bytaram: invalid argument '' for '--wait'"},
+      {{"--print", "--wait=86401", "a"}, Options::Action::bad, "bytaram: invalid argument '86401' for '--wait'"},
+      {{"--print", "--printer=", "a"}, Options::Action::bad, "bytaram: invalid argument '' for '--printer'"},
+      {{"--print", "--printer=cups:", "a"}, Options::Action::bad, "bytaram: invalid argument 'cups:' for '--printer'"},
+      {{"--dump=x", "a"}, Options::Action::bad, "bytaram: option '--dump' doesn't allow an argument"},
+      {{"--print", "a", "--wait"}, Options::Action::bad, "bytaram: option '--wait' requires an argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Options o = parse(c.args);
+    EXPECT_EQ(o.action, c.action);
+    if (c.action == Options::Action::bad) {
+      EXPECT_EQ(o.error.substr(0, o.error.find('\n')), c.error);
+      EXPECT_TRUE(o.error.ends_with(Try));
+    }
+  }
+  const Options o = parse({"--print", "--printer=cups:office", "--wait=7", "--yes", "a"});
+  EXPECT_EQ(o.printer, "cups:office");
+  EXPECT_EQ(o.wait_seconds, 7);
+  EXPECT_TRUE(o.yes);
+  EXPECT_EQ(o.file, "a");
+  EXPECT_EQ(parse({"--print", "a"}).wait_seconds, 60);
+}
+
 }  // namespace
 }  // namespace bt::test

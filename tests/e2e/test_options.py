@@ -13,7 +13,7 @@ from tmuxterm import TmuxTerm, binary_path  # noqa: E402
 
 FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
 TRY = "Try 'bytaram --help' for more information."
-NO_TERMINAL = "bytaram: standard output is not a terminal"
+NO_TERMINAL = "bytaram: standard output is not a terminal; use --dump to write the dump to standard output"
 
 
 def project_version():

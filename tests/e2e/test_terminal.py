@@ -72,7 +72,7 @@ class Refused(unittest.TestCase):
             ("control characters in TERM", dict(base, TERM="x\x1b[2Jy"), True, True,
              "bytaram: unknown terminal type 'x?[2Jy'; set TERM to your terminal's type\n"),
             ("output to a pipe", dict(base, TERM="xterm-256color"), False, True,
-             "bytaram: standard output is not a terminal\n"),
+             "bytaram: standard output is not a terminal; use --dump to write the dump to standard output\n"),
             ("input from /dev/null", dict(base, TERM="xterm-256color"), True, False,
              "bytaram: standard input is not a terminal\n"),
         ]
