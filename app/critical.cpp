@@ -88,8 +88,11 @@ int error_route(unsigned code) {
   const int k = read_answer(std::string(error_text(code)) + Prompt_tail);
   if (k == 'T' || k == 't') {
     if (screen_there()) msg_line(Fkey_line);
-    end_printer(&Print);
-    del_print_buff();
+    // A printer's failure is tried again; any other one ends a printout that is running.
+    if (!spooler_retry()) {
+      end_printer(&Print);
+      del_print_buff();
+    }
     return 1;
   }
   if (k == 'A' || k == 'a') abort_program();

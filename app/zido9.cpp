@@ -13,6 +13,7 @@
 #include "app/go_to.h"
 #include "app/open.h"
 #include "app/options.h"
+#include "app/print_keys.h"
 #include "app/shell.h"
 #include "app/version.h"
 #include "document/convert.h"

@@ -27,62 +27,17 @@ constexpr const char* Failed_suffix = "  F3 Prints. ESC Quits.";
 constexpr const char* Held_prefix = "Printing held: ";
 constexpr const char* Held_suffix = "  ESC Quits.";
 constexpr size_t Message_width = 80;
-constexpr const char* Pages_prefix = "The printout has ";
-constexpr const char* Pages_suffix = " pages. Print them all? Y/N";
+constexpr const char* Unprinted_suffix = "; nothing was printed";
+constexpr const char* Unknown_prefix = "Printing: ";
 
 std::string glyph_utf8(uint8_t b) { return utf8_encode(cp437_glyph(b)); }
 
-// One status request: 1 when the status byte has a bit of mask, 0 when not, -1 when the print
-// service gave no answer.
-int ask(int mask, int port) {
-  const int st = port_status(port);
-  return st < 0 ? -1 : (st & mask & 0xFF) != 0 ? 1 : 0;
-}
-
-int online(int port) {
-  const int selected = ask(Lp_selected, port);
-  if (selected <= 0) return selected;
-  const int io_error = ask(Lp_io_error, port);
-  return io_error < 0 ? -1 : !io_error;
-}
-
-int has_paper(int port) {
-  const int out = ask(Lp_paper_out, port);
-  return out < 0 ? -1 : !out;
-}
-
-enum class Waited { ready, escape, silent };
-
-// Asks until the printer is ready (1), a few times a second, with msg shown while it is not.
-// Keys typed meanwhile are kept for the main loop; ESC gives the wait up.
-template <typename Ready>
-Waited wait_for(Ready ready, const char* msg) {
-  int r = ready();
-  if (r == 0) msg_line(msg);
-  while (r == 0) {
-    if (wait_ready({}, Printer_poll_ms) == Wait_end::escape) return Waited::escape;
-    r = ready();
-  }
-  if (r < 0) return take_kept_escape() ? Waited::escape : Waited::silent;
-  return Waited::ready;
-}
-
-// Asks whether a printout of that many pages is to be printed: Y or y yes; N, n or ESC no; other
-// keys are passed over. An earlier printout goes on meanwhile.
-bool print_all_pages(int64_t pages) {
-  msg_line(Pages_prefix + std::to_string(pages) + Pages_suffix);
-  for (;;) {
-    wait_event();
-    if (Event.type != 0) continue;
-    switch (Event.key) {
-      case 'Y':
-      case 'y': return true;
-      case 'N':
-      case 'n':
-      case KEY_ESC: return false;
-      default: break;
-    }
-  }
+// The code point of the UTF-8 character of step bytes at s[i].
+char32_t decode_utf8(const std::string& s, size_t i, size_t step) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  char32_t cp = step == 1 ? b : step == 2 ? (b & 0x1Fu) : step == 3 ? (b & 0x0Fu) : (b & 0x07u);
+  for (size_t k = 1; k < step; ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3Fu);
+  return cp;
 }
 
 // The report last told on the message line, and the text it was told with.
@@ -137,17 +92,41 @@ std::string text_name(const std::string& name) {
   return out;
 }
 
+std::string cp437_name(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const auto b = static_cast<uint8_t>(name[i]);
+    const size_t step = char_step(name, i);
+    if (b < 32)
+      out += '?';
+    else if (b < 128 || step == 1)  // ASCII, or a byte that begins no UTF-8 character: as it is
+      out += name[i];
+    else if (const int c = cp437_from_unicode(decode_utf8(name, i, step)); c >= 0)
+      out += static_cast<char>(c);
+    else
+      out += '?';
+    i += step;
+  }
+  return out;
+}
+
 std::string job_message(const Job_report& r) {
-  const char* prefix = r.end == Job_end::failed ? Failed_prefix : Held_prefix;
-  const char* suffix = r.end == Job_end::failed ? Failed_suffix : Held_suffix;
   if (r.end == Job_end::done) return Done_msg;
   if (r.end == Job_end::running) return Printing_msg;
+  if (r.end == Job_end::unknown)
+    return Unknown_prefix + std::string(Service_silent) + "; job " + std::to_string(r.job) + " may still print";
+  const char* prefix = r.end == Job_end::failed ? Failed_prefix : Held_prefix;
+  const std::string tail = r.unprinted ? Unprinted_suffix : "";
+  std::string suffix = r.end == Job_end::failed ? Failed_suffix : Held_suffix;
   // The service's words as the screen can show them, one cell a character.
   // The service speaks UTF-8 whatever the locale: its words are decoded as such.
   std::string reason = display_name(r.reason, true);
-  const size_t room = Message_width - std::string_view(prefix).size() - std::string_view(suffix).size();
+  const size_t fixed = std::string_view(prefix).size() + tail.size();
+  // The keys' hint gives way to the reason when nothing was printed.
+  if (r.unprinted && fixed + reason.size() + suffix.size() > Message_width) suffix.clear();
+  const size_t room = Message_width - fixed - suffix.size();
   if (reason.size() > room) reason.resize(room);
-  return prefix + reason + suffix;
+  return prefix + reason + tail + suffix;
 }
 
 void print_hex(Editor_rec* editor, Print_rec* p) {
@@ -155,35 +134,10 @@ void print_hex(Editor_rec* editor, Print_rec* p) {
   // A record whose line store is gone holds no document to print.
   if (editor->lines > 0 && !doc_loaded(editor)) return;
   const bool text = print_as_text(p) != 0;
-  print_source(p, make_printout(printout_doc(editor), text ? text_name(Fullname) : Fullname, text));
+  print_source(p, make_printout(printout_doc(editor), text ? text_name(Fullname) : cp437_name(Fullname), text));
 }
 
-void print_command() {
-  doc_need(&Editor, UINT64_MAX);  // input read as far as needed is read to its end
-  const int64_t pages = printout_pages(Editor.lines);
-  if (pages > Pages_unasked && !print_all_pages(pages)) {
-    msg_line(Fkey_line);
-    return;
-  }
-  msg_line(Init_printer_msg);
-  term().present(Screen);  // finding the printer may take a moment: say so first
-  int error = 0;           // every F3 starts afresh, so a printer that is there now is used
-  const int port = ready_printer(&error);
-  if (error != 0) {
-    // ESC while the print service was asked gives the F3 up, as in the printer waits.
-    msg_line(take_kept_escape() ? Fkey_line : No_printer_msg);
-    return;
-  }
-  print_hex(&Editor, &Print);
-  msg_line(Printing_msg);
-  Waited w = wait_for([port] { return online(port); }, Offline_msg);
-  if (w == Waited::ready) w = wait_for([port] { return has_paper(port); }, Paper_msg);
-  if (w != Waited::ready) {
-    end_printer(&Print);
-    del_print_buff();
-    msg_line(w == Waited::escape ? Fkey_line : job_message({Job_end::failed, Service_silent}));
-    return;
-  }
+void follow_printout() {
   msg_line(Printing_msg);
   Told = Job_report{};
   Told_msg = Printing_msg;

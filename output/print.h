@@ -1,6 +1,6 @@
-// The print command (F3): the dump with page headers, page numbers and form feeds, made as the
-// printer takes it and printed in the background while the user goes on working, and followed
-// to its end on the message line.
+// The printout of the print command (F3): the dump with page headers, page numbers and form
+// feeds, made as the printer takes it and printed in the background while the user goes on
+// working, and followed to its end on the message line.
 #pragma once
 #include <string>
 
@@ -43,14 +43,18 @@ std::string text_line(const std::string& bytes);
 std::string text_name(const std::string& name);
 
 // What the message line says of a printout that has ended or is held: "Printing done.",
-// "Printing failed: REASON" or "Printing held: REASON", the reason cut to fit the line.
+// "Printing failed: REASON" ("; nothing was printed" after it when none of it reached the
+// printer), "Printing held: REASON", or, for a job whose end the service no longer tells,
+// "Printing: the print service does not answer; job N may still print"; cut to fit the line.
 std::string job_message(const Job_report& r);
 
-// F3: asks first when the printout has more than Pages_unasked pages (no leaves an earlier
-// printout running), then opens the printer, queues the printout, waits until the printer is
-// online and has paper (ESC gives the printout up) and leaves the rest to the idle function
-// print_idle.
-void print_command();
+// The header's file name for a printer that takes the exact bytes: code page 437 like the dump,
+// each character that code page 437 has as its byte, any other as '?'; a byte that begins no
+// UTF-8 character stays as it is.
+std::string cp437_name(const std::string& name);
+
+// Hands a queued printout over to the idle function print_idle, with the printing message.
+void follow_printout();
 // The idle function of a printout: the spooler's background output, and the printout's end
 // told on the message line once the line shows the printing message or the function-key line.
 int print_idle();

@@ -9,6 +9,10 @@
 
 namespace bt {
 
+namespace {
+constexpr const char* No_port_cause = "No printer port: BYTARAM_LPT1 to 3 are unset and no print queue is found";
+}  // namespace
+
 int Print_stat = 0;
 
 void printer_port_reset() { Print_stat = 0; }
@@ -24,6 +28,7 @@ int ready_printer(int* error) {
   // The spool file is removed only once the spooler no longer holds it.
   end_printer(&Print);
   del_print_buff();
+  set_print_cause("");
 
   const uint16_t* table = scan_ports();
   int port = 0;
@@ -35,7 +40,10 @@ int ready_printer(int* error) {
       break;
     }
   }
-  if (device.empty()) *error = 1;
+  if (device.empty()) {
+    *error = 1;
+    if (print_cause().empty()) set_print_cause(No_port_cause);
+  }
 
   if (*error == 0) {
     if (init_printer(device.c_str(), Spool_file, Print_queue_size, Print_queue_size, &Print))

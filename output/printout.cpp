@@ -80,6 +80,16 @@ class Printout final : public Print_source {
     return false;
   }
 
+  // The bytes are those taken at F3: the printout made again is the same.
+  bool rewind() override {
+    stage_ = Stage::header;
+    next_ = 0;
+    page_ = 0;
+    block_.clear();
+    block_off_ = 0;
+    return true;
+  }
+
  private:
   enum class Stage { header, lines, done };
 

@@ -41,7 +41,7 @@ Port_targets System_ports::find() {
   Port_targets t;
   std::array<bool, Port_count> named{};
   bool all_named = true;
-  for (int n = 0; n < Port_count; ++n) {
+  for (size_t n = 0; n < t.size(); ++n) {
     const std::string var = "BYTARAM_LPT" + std::to_string(n + 1);
     if (const char* v = std::getenv(var.c_str())) {
       t[n] = v;  // empty: the port is not installed
@@ -54,10 +54,12 @@ Port_targets System_ports::find() {
   Svc how = Svc::absent;
   const std::vector<std::string> dests = cups_destinations(&how);
   // A service that is there but does not answer leaves the ports it would have filled empty.
+  const std::string server = how == Svc::silent || how == Svc::absent ? cups_server() : std::string();
+  if (!server.empty()) set_print_cause("The print service at " + server + " does not answer");
   if (how == Svc::silent || how == Svc::escaped) return t;
   if (!dests.empty()) {
     size_t d = 0;
-    for (int n = 0; n < Port_count; ++n) {
+    for (size_t n = 0; n < t.size(); ++n) {
       if (named[n]) continue;
       for (; d < dests.size(); ++d) {
         const std::string target = Queue_prefix + dests[d];
@@ -72,7 +74,7 @@ Port_targets System_ports::find() {
     }
     return t;
   }
-  for (int n = 0; n < Port_count; ++n) {
+  for (size_t n = 0; n < t.size(); ++n) {
     const std::string dev = "/dev/lp" + std::to_string(n);
     if (!named[n] && is_char_device(dev)) t[n] = dev;
   }
@@ -83,9 +85,10 @@ int lp_status_byte(int raw) { return (raw & 0xF8) ^ 0x48; }
 
 int System_ports::status(const std::string& target) {
   const std::string queue = target_queue(target);
+  reason_.clear();
   if (!queue.empty()) {
     Svc how = Svc::absent;
-    const int st = cups_queue_status(queue, &how);
+    const int st = cups_queue_status(queue, &how, &reason_);
     if (st >= 0) return st;
     // No service where there was one: a printer off-line.
     return how == Svc::absent ? 0 : -1;
@@ -116,13 +119,13 @@ void ports_reset() {
 
 const uint16_t* scan_ports() {
   Targets = port_source().find();
-  for (int n = 0; n < Port_count; ++n) Words[n] = Targets[n].empty() ? 0 : Io_base[n];
+  for (size_t n = 0; n < Words.size(); ++n) Words[n] = Targets[n].empty() ? 0 : Io_base[n];
   return Words.data();
 }
 
 const std::string& port_target(int port) {
   static const std::string none;
-  return port >= 0 && port < Port_count ? Targets[port] : none;
+  return port >= 0 && port < Port_count ? Targets[static_cast<size_t>(port)] : none;
 }
 
 int port_index(const char* device) {
@@ -137,5 +140,7 @@ int port_status(int port) {
   if (t.empty()) return 0;
   return port_source().status(t);
 }
+
+std::string port_reason() { return port_source().last_reason(); }
 
 }  // namespace bt

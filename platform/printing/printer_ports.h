@@ -39,6 +39,8 @@ class Port_source {
   // The status byte of the printer behind a target, or -1 when the print service gave no
   // answer (it is silent, or ESC gave the request up); a request never resets the printer.
   virtual int status(const std::string& target) = 0;
+  // The printer's state in words at the last status request, where it gives one.
+  virtual std::string last_reason() { return {}; }
 };
 
 // The machine's own ports: settings, the print service, then /dev/lp0 to /dev/lp2.
@@ -46,6 +48,10 @@ class System_ports : public Port_source {
  public:
   Port_targets find() override;
   int status(const std::string& target) override;
+  std::string last_reason() override { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // The ports in use: the machine's own unless another source is installed.
@@ -65,6 +71,8 @@ const std::string& port_target(int port);
 int port_index(const char* device);
 // The status byte of the printer on a port, or -1 as Port_source::status.
 int port_status(int port);
+// The printer's state in words at the last port_status, or empty.
+std::string port_reason();
 
 // Parallel port status register (as LPGETSTATUS reads it) to the printer service's status byte.
 int lp_status_byte(int raw);

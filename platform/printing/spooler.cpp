@@ -14,19 +14,28 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
 #include "platform/kit/event.h"
 
 namespace bt {
 
 struct Spool_state {
-  std::string target;
+  std::string device, target;            // the port's name and where it leads
   File dev;                              // a printer device, FIFO or file
+  bool printer_device = false;           // dev is a character device: its errors prompt the user
+  bool made_dev = false;                 // dev is a file that init_printer created
+  Job_report dev_report;                 // failed once a file or FIFO took no more
   std::unique_ptr<Cups_job> job;         // or a print service job
+  std::string job_name;
+  std::string appended;                  // every byte appended, kept for a printout made again
+  bool appended_whole = true;            // appended holds all of them
+  bool source_done = false;              // the source has given all of the printout
   File spool_out, spool_in;              // the spool file, written at its end and read from its start
   std::string tail;                      // appended bytes not yet in the spool file
   size_t window = Spool_window;          // the most the spool file holds
@@ -45,6 +54,20 @@ namespace {
 
 // Appended bytes are written to the spool file once this many have collected.
 constexpr size_t Flush_size = 4096;
+
+// Why the last opening failed; written by init_printer and set_print_cause.
+std::string Cause;
+
+// Set by spooler_retry while a printer operation reports a failure, taken by that operation.
+bool Retry_asked = false;
+// Nonzero while a printer is being opened: its failure may be tried again as well.
+int Opening = 0;
+
+bool take_retry() {
+  const bool r = Retry_asked;
+  Retry_asked = false;
+  return r;
+}
 
 // Open records, in the order they were opened; written by init_printer and end_printer.
 std::vector<Print_rec*> Open_records;
@@ -90,8 +113,8 @@ void restart_spool(Spool_state& st) {
 
 // Asks the source for the next part of the printout until a window of it waits.
 void top_up(Spool_state& st) {
-  while (st.source && st.tail.size() < st.window)
-    if (!st.source->more(st.tail)) st.source.reset();
+  while (st.source && !st.source_done && st.tail.size() < st.window)
+    if (!st.source->more(st.tail)) st.source_done = true;
 }
 
 // Refills the piece from the queue; false when the queue is empty.
@@ -124,14 +147,75 @@ bool next_piece(Spool_state& st) {
 }
 
 bool has_more(const Spool_state& st) {
-  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty() || st.source;
+  return st.piece_pos < st.piece.size() || st.taken < st.spooled || !st.tail.empty() ||
+         (st.source && !st.source_done);
+}
+
+std::string target_cause(const Spool_state& st, const std::string& why) {
+  return st.device + " is " + st.target + ": " + why;
+}
+
+std::string service_cause() { return "The print service at " + cups_server() + " does not answer"; }
+
+// A print service job made for the queue, its name given; null with the cause set when the queue
+// cannot be used.
+std::unique_ptr<Cups_job> queue_job(Spool_state& st) {
+  bool raw = false;
+  const std::string queue = target_queue(st.target, &raw);
+  auto job = std::make_unique<Cups_job>();
+  Svc how;
+  if (job->start(queue, raw, &how)) return job;
+  if (how == Svc::silent || how == Svc::absent) Cause = service_cause();
+  else if (how == Svc::answered) Cause = target_cause(st, job->cause().empty() ? "cannot be used" : job->cause());
+  return nullptr;
+}
+
+// The queue's job broke and the user asked to try again: a new job with the whole printout.
+void print_again(Spool_state& st) {
+  st.job->cancel();
+  st.job = queue_job(st);
+  if (!st.job || !st.appended_whole || (st.source && !st.source->rewind())) {
+    st.job.reset();
+    st.dev_report = Job_report{Job_end::failed, "the printout cannot be made again", true};
+    return;
+  }
+  st.source_done = false;
+  st.tail = st.appended;
+  st.piece.clear();
+  st.piece_pos = 0;
+  st.spooled = st.taken = 0;
+  if (!st.spool_failed && (::ftruncate(st.spool_out.fd(), 0) != 0 || ::lseek(st.spool_out.fd(), 0, SEEK_SET) != 0 ||
+                           ::lseek(st.spool_in.fd(), 0, SEEK_SET) != 0))
+    st.spool_failed = true;
+  Svc how;
+  st.job->create(st.job_name, &how);
+}
+
+// A file or FIFO that is full or lost its reader ends the printout with the system's words: no
+// one can feed it paper or put it online. Its other failures are the device's, as for a
+// printer. The bytes taken, 0 when it would block, -1 on a failure reported to the user.
+ssize_t write_plain(Spool_state& st, const char* data, size_t n) {
+  const ssize_t w = file_system().write(st.dev.fd(), data, n, st.dev.path());
+  if (w >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::max<ssize_t>(w, 0);
+  const int err = errno;
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EPIPE) {
+    st.dev_report = Job_report{Job_end::failed, std::strerror(err)};
+    st.dev.close();
+    return 0;
+  }
+  report_failure(err, Fop::write, Fkind::printer);
+  return -1;
 }
 
 // One piece for one record; nonzero while it has more to do at once.
 int pass_piece(Print_rec* p) {
   Spool_state* st = p->st.get();
-  if (!st) return 0;
+  if (!st || st->dev_report.end == Job_end::failed) return 0;
   Busy_scope busy;
+  if (st->job && !st->job->taking()) {
+    st->job->follow();  // the document's end and release, the job followed, or a broken one cancelled
+    return 0;
+  }
   if (st->piece_pos >= st->piece.size()) {
     const bool got = next_piece(*st);
     if (p->st.get() != st) return 0;
@@ -141,12 +225,19 @@ int pass_piece(Print_rec* p) {
       return 0;
     }
   }
-  if (st->job && !st->job->streaming()) return 0;  // the service gave the job up
   const char* data = st->piece.data() + st->piece_pos;
   const size_t n = st->piece.size() - st->piece_pos;
-  const ssize_t w = st->job ? st->job->write_some(data, n) : st->dev.write_some(data, n);
+  const ssize_t w = st->job              ? st->job->write_some(data, n)
+                    : st->printer_device ? st->dev.write_some(data, n)
+                                         : write_plain(*st, data, n);
   const bool would_block = w == 0 || (w < 0 && !st->job && (errno == EAGAIN || errno == EWOULDBLOCK));
   if (p->st.get() != st) return 0;  // the printout was ended while the failure was reported
+  if (st->dev_report.end == Job_end::failed) return 0;
+  if (w < 0 && st->job) {
+    if (take_retry()) print_again(*st);
+    return 1;
+  }
+  take_retry();  // a device is tried again in any case: the piece stays queued
   if (w > 0) {
     st->piece_pos += static_cast<size_t>(w);
     st->handed += static_cast<uint64_t>(w);
@@ -167,22 +258,42 @@ int append(Print_rec* p, const char* s, size_t n) {
   if (!st) return 0;
   Busy_scope busy;
   st->tail.append(s, n);
+  if (st->appended_whole && st->appended.size() + n <= st->window)
+    st->appended.append(s, n);
+  else
+    st->appended_whole = false;
   if (st->tail.size() >= Flush_size) flush_tail(*st);
   return 1;
 }
 
-bool open_device(Spool_state& st) {
-  bool raw = false;
-  const std::string queue = target_queue(st.target, &raw);
-  if (!queue.empty()) {
-    st.job = std::make_unique<Cups_job>();
-    Svc how;
-    return st.job->start(queue, "bytaram printout", raw, &how);
-  }
+// Opens the device; a failure the user answers with T is tried again.
+bool open_path(Spool_state& st) {
   // A file named as a printer is created; a device path never is.
-  const int create = st.target.starts_with("/dev/") ? 0 : O_CREAT;
-  if (!st.dev.open(st.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | create, 0666, Fkind::printer))
-    return false;
+  const bool may_create = !st.target.starts_with("/dev/");
+  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND;
+  for (;;) {
+    ++Opening;
+    // Made here when it was not there, so that a failed F3 can take it away again.
+    bool ok = may_create && st.dev.open(st.target, flags | O_CREAT | O_EXCL, 0666, Fkind::printer);
+    st.made_dev = ok;
+    if (!ok && (!may_create || errno == EEXIST)) ok = st.dev.open(st.target, flags, 0666, Fkind::printer);
+    const int err = errno;
+    --Opening;
+    if (ok) return true;
+    if (!take_retry()) {
+      Cause = target_cause(st, std::strerror(err));
+      return false;
+    }
+  }
+}
+
+bool open_device(Spool_state& st) {
+  if (!target_queue(st.target).empty()) {
+    st.job = queue_job(st);
+    return st.job != nullptr;
+  }
+  if (!open_path(st)) return false;
+  st.printer_device = path_kind(st.target) == Path_kind::char_device;
   // A serial line or terminal must pass the bytes as they are, CR LF and form feeds included.
   termios tio{};
   if (::isatty(st.dev.fd()) && ::tcgetattr(st.dev.fd(), &tio) == 0) {
@@ -192,28 +303,30 @@ bool open_device(Spool_state& st) {
   return true;
 }
 
-bool same_file(const File& a, const File& b) {
-  struct stat sa {
-  }, sb{};
-  return ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
-}
-
 }  // namespace
+
+// A printer file this opening made, taken away again while it is still empty.
+void drop_made_file(Spool_state& st) {
+  struct stat now {}, made{};
+  if (st.made_dev && st.dev.is_open() && ::fstat(st.dev.fd(), &made) == 0 && made.st_size == 0 &&
+      ::lstat(st.target.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+    ::unlink(st.target.c_str());
+}
 
 int init_printer(const char* device, const char* spool_name, int32_t /*size*/, int32_t limit, Print_rec* p) {
   end_printer(p);
   const int port = port_index(device);
   if (port < 0 || !spool_name) return 0;
   auto st = std::make_unique<Spool_state>();
+  st->device = device;
   st->target = port_target(port);
   if (limit > 0) st->window = static_cast<size_t>(limit);
   if (st->target.empty() || !open_device(*st)) return 0;
-  // O_EXCL with O_NOFOLLOW: a file or link planted under the name is never written through.
-  if (!st->spool_out.open(spool_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600)) return 0;
-  if (!st->spool_in.open(spool_name, O_RDONLY | O_NOFOLLOW | O_NOCTTY) ||
-      !same_file(st->spool_out, st->spool_in))
+  if (!spool_create(spool_name, st->spool_out, st->spool_in, &Cause)) {
+    drop_made_file(*st);
     return 0;
+  }
+  Cause.clear();
   p->st = std::move(st);
   Open_records.push_back(p);
   return 1;
@@ -248,6 +361,16 @@ int print_source(Print_rec* p, std::unique_ptr<Print_source> src) {
   return 1;
 }
 
+int print_start_job(Print_rec* p, const std::string& name) {
+  Spool_state* st = p ? p->st.get() : nullptr;
+  if (!st) return 0;
+  st->job_name = name;
+  if (!st->job) return 1;
+  Busy_scope busy;
+  Svc how;
+  return st->job->create(name, &how) ? 1 : 0;
+}
+
 int print_in_bkgrnd() {
   int more = 0;
   const std::vector<Print_rec*> records = Open_records;  // a failure may end a record meanwhile
@@ -261,13 +384,27 @@ void end_printer(Print_rec* p) {
   Open_records.erase(std::remove(Open_records.begin(), Open_records.end(), p), Open_records.end());
   std::unique_ptr<Spool_state> st = std::move(p->st);
   if (st->job) st->job->cancel();
+  drop_made_file(*st);
   st->dev.close();
   st->spool_out.close();
   st->spool_in.close();
   if (Busy > 0) Ended.push_back(std::move(st));
 }
 
+bool spooler_retry() {
+  if (Busy == 0 && Opening == 0) return false;
+  Retry_asked = true;
+  return true;
+}
+
+const std::string& print_cause() { return Cause; }
+
+void set_print_cause(const std::string& cause) { Cause = cause; }
+
 void spooler_reset() {
+  Cause.clear();
+  Retry_asked = false;
+  Opening = 0;
   while (!Open_records.empty()) end_printer(Open_records.back());
   Ended.clear();
   Busy = 0;
@@ -278,6 +415,7 @@ int print_as_text(const Print_rec* p) { return p && p->st && p->st->job && p->st
 Job_report print_report(const Print_rec* p) {
   const Spool_state* st = p ? p->st.get() : nullptr;
   if (!st) return {};
+  if (st->dev_report.end != Job_end::running) return st->dev_report;
   if (st->job) return st->job->report();
   return has_more(*st) ? Job_report{} : Job_report{Job_end::done, ""};
 }

@@ -358,37 +358,35 @@ TEST_F(Critical, ReadFaultMidFileKeepsTheLinesBeforeIt) {
   EXPECT_NE(row_text(term_->last, 3).find(lines), std::string::npos) << row_text(term_->last, 3);
 }
 
-// A printer that is a FIFO: its reader goes away while the printout runs.
-TEST_F(Critical, PrinterGoneMidPrintNeedsCheckingAndTryEndsThePrintout) {
+// T at the prompt opens the FIFO again: once it has a reader, the printout goes there.
+TEST_F(Critical, PrinterFifoWithoutReaderIsNotReadyAndTryAgainPrints) {
   const std::string fifo = fifo_printer();
-  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  int writes = 0;
+  int opens = 0;
+  int reader = -1;
   set_fault([&](Fop op, const std::string& path) {
-    if (op == Fop::write && path == fifo) {
-      ++writes;
-      if (reader >= 0) ::close(reader);  // the write that follows meets no reader: EPIPE for real
-      reader = -1;
-    }
+    if (op == Fop::open && path == fifo && ++opens == 2) reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     return 0;
   });
-  EXPECT_EQ(run({"data.bin"}, {KEY_F3, Key_none, 'T', Key_none, Key_none, KEY_ESC}), 0);
-  EXPECT_EQ(writes, 1);  // after T nothing more is sent: the printout is gone
-  const auto prompt =
-      std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("Check device")));
-  ASSERT_NE(prompt, rec_->rows.end());
-  EXPECT_EQ(*(prompt + 1), centred_row(Fkey_line));
-  EXPECT_EQ(rec_->rows.back(), centred_row(Fkey_line));
-  EXPECT_FALSE(exists("p.buf"));
+  EXPECT_EQ(run({"data.bin"}, {KEY_F3, 'T', Key_none, Key_none, KEY_ESC}), 0);
+  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("drive not ready"))),
+            rec_->rows.end());
+  ASSERT_GE(reader, 0);
+  std::string got(8192, '\0');
+  const ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  ASSERT_GT(n, 0);
+  got.resize(static_cast<size_t>(n));
+  EXPECT_NE(got.find("AAAAAAAAAAAAA"), std::string::npos);
   EXPECT_EQ(term_->exhausted, 0);
 }
 
-TEST_F(Critical, PrinterFifoWithoutReaderIsNotReadyWhenPrintingStarts) {
-  fifo_printer();
-  EXPECT_EQ(run({"data.bin"}, {KEY_F3, 'T', KEY_ESC}), 0);
-  const auto prompt =
-      std::find(rec_->rows.begin(), rec_->rows.end(), centred_row(prompt_for("drive not ready")));
-  ASSERT_NE(prompt, rec_->rows.end());
+// Any other answer gives the F3 up; the cause is told before the failure message.
+TEST_F(Critical, PrinterFifoWithoutReaderGivenUpTellsTheCause) {
+  const std::string fifo = fifo_printer();
+  EXPECT_EQ(run({"data.bin"}, {KEY_F3, 'x', 'y', KEY_ESC}), 0);
+  EXPECT_NE(std::find(rec_->rows.begin(), rec_->rows.end(),
+                      centred_row("LPT1 is " + fifo + ": No such device or address")),
+            rec_->rows.end());
   EXPECT_EQ(rec_->rows.back(),
             centred_row("No printer installed? Insufficient space on Hard Drive? Other? Esc Exits."));
   EXPECT_FALSE(exists("p.buf"));

@@ -178,8 +178,8 @@ TEST_F(Keys, ControlKeysAndUnknownKeysAreNoCommand) {
 
 class Shutdown : public App_test {};
 
-// ESC and a termination signal take the program down the same way: the spool file goes (an old
-// one as well), the windows give the screen back, the terminal is given back and screen memory
+// ESC and a termination signal take the program down the same way: a p.buf the program did not
+// make (one left by an earlier run, or the user's own) stays, the windows give the screen back, the terminal is given back and screen memory
 // is cleared; ESC exits with 0, the signal as its default action would.
 TEST_F(Shutdown, EscAndTerminationSignalTakeTheProgramDown) {
   struct Case {
@@ -205,7 +205,8 @@ TEST_F(Shutdown, EscAndTerminationSignalTakeTheProgramDown) {
     }
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(term_->exhausted, 0);
-    EXPECT_FALSE(exists(dir_.path + "/p.buf"));
+    EXPECT_EQ(exists(dir_.path + "/p.buf"), c.spool_file);
+    ::unlink((dir_.path + "/p.buf").c_str());
     EXPECT_EQ(term_->closes, 1);
     EXPECT_FALSE(term_->opened);
     EXPECT_FALSE(Back_win.created);

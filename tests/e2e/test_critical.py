@@ -21,7 +21,7 @@ def centred(text):
 
 
 class AbortAnswer(unittest.TestCase):
-    def test_a_gives_the_terminal_back_clean_exits_0_and_removes_the_spool_file(self):
+    def test_a_gives_the_terminal_back_clean_exits_0_and_keeps_the_users_p_buf(self):
         with tempfile.TemporaryDirectory() as d:
             spool = os.path.join(d, "p.buf")
             with open(spool, "wb") as f:
@@ -38,7 +38,9 @@ class AbortAnswer(unittest.TestCase):
                 t.send_text("echo back-$((6*7))")
                 t.send("Enter")
                 t.wait_for(lambda s: any(line.startswith("back-42") for line in s.lines()))
-            self.assertFalse(os.path.exists(spool))
+            # A p.buf the program did not make is the user's: it stays.
+            with open(spool, "rb") as f:
+                self.assertEqual(f.read(), b"left by an earlier printout")
 
     def test_a_with_a_document_loaded_while_a_printer_is_not_ready(self):
         # A printer that is a FIFO nobody reads: opening it for the printout finds no device.
@@ -73,33 +75,25 @@ class AbortAnswer(unittest.TestCase):
 
 
 class LateShutdown(unittest.TestCase):
-    """The spool file lies on a file system that has become read-only: its removal after ESC,
-    once the screen is given back, prompts on standard error and reads the key raw."""
+    """A p.buf on a file system that has become read-only is the user's (the program made none):
+    the shutdown after ESC leaves it alone, without a prompt, and gives the terminal back."""
 
-    def test_prompt_after_the_screen_is_gone_goes_to_standard_error(self):
+    def test_a_p_buf_of_the_users_on_a_read_only_file_system_is_left_alone(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:
             self.skipTest("needs root and unshare(1) to mount a read-only file system of its own")
-        # Also with the data on standard input: the answer then comes from the terminal too.
-        for start in ('exec "$0"', 'echo data | "$0" -'):
+        # Also with the data on standard input.
+        for start in ('"$0"', 'echo data | "$0" -'):
             script = ('d=$(mktemp -d) && mount -t tmpfs none "$d" && echo x > "$d/p.buf" && '
-                      'mount -o remount,ro "$d" && cd "$d" && ' + start)
+                      'mount -o remount,ro "$d" && cd "$d" && ' + start + '; cat "$d/p.buf"')
             with self.subTest(start), \
                     TmuxTerm(binary="unshare",
                              args=["-m", "--propagation", "private", "sh", "-c", script, binary_path()]) as t:
                 t.wait_for(lambda s: FKEY_LINE in s.text(24))
                 t.send("Escape")
-                prompt = "bytaram: write protect   T)ry again.   A)bort program. "
-                s = t.wait_for(lambda s: any(line.startswith(prompt) for line in s.lines()))
+                s = t.wait_for(lambda s: any(line.startswith("x ") for line in s.lines()))
                 self.assertFalse(t.alternate_screen())
-                time.sleep(0.2)
-                self.assertFalse(t.exited())  # waiting for the answer
-                t.send_text("t")
+                self.assertNotIn("T)ry again", "\n".join(s.lines()))
                 self.assertEqual(t.wait_exit(timeout=5), 0)
-                s = t.assert_given_back(self)
-                self.assertNotIn(prompt + "t", "\n".join(s.lines()))  # read without echo
-                t.send_text("echo back-$((6*7))")
-                t.send("Enter")
-                t.wait_for(lambda s: any(line.startswith("back-42") for line in s.lines()))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """SIGTERM, SIGHUP and SIGINT from outside, while the viewer waits for a key and while it prints
-in the background: the terminal is given back, the spool file "p.buf" is removed and the process
-is gone, ended by the signal."""
+in the background: the terminal is given back, the spool file "p.buf" the program made is removed
+(a p.buf it did not make stays) and the process is gone, ended by the signal."""
 
 import os
 import shutil
@@ -28,13 +28,17 @@ class Signals(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def end_by(self, t, sig):
+    def end_by(self, t, sig, kept=None):
         pid = t.program_pid()
         self.assertIsNotNone(pid)
         os.kill(pid, sig)
         self.assertEqual(t.wait_exit(timeout=5), 128 + sig)
         t.assert_given_back(self)
-        self.assertFalse(os.path.lexists(self.spool), "p.buf left behind")
+        if kept is None:
+            self.assertFalse(os.path.lexists(self.spool), "p.buf left behind")
+        else:
+            with open(self.spool) as f:
+                self.assertEqual(f.read(), kept)
         self.assertFalse(os.path.exists("/proc/%d/exe" % pid) and os.path.exists("/proc/%d/cwd" % pid)
                          and os.path.realpath("/proc/%d/cwd" % pid) == os.path.realpath(self.dir),
                          "the process is still there")
@@ -42,13 +46,13 @@ class Signals(unittest.TestCase):
     def test_while_idle(self):
         for sig in SIGNALS:
             with self.subTest(signal=sig.name):
-                # A spool file left by an earlier run is removed at the end as well.
+                # A p.buf left by an earlier run, or the user's own, is not the program's: it stays.
                 with open(self.spool, "w") as f:
                     f.write("old")
                 with TmuxTerm(args=["doc.bin"], cwd=self.dir) as t:
                     t.wait_for(lambda s: message(s) == FKEY_LINE)
                     t.stable()
-                    self.end_by(t, sig)
+                    self.end_by(t, sig, kept="old")
 
     def test_while_printing(self):
         for sig in SIGNALS:

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,29 @@
 #include "tests/support/seams/ports.h"
 
 namespace bt::test {
+
+// Sets an environment variable (null unsets it) while it lives.
+struct Env_var {
+  Env_var(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~Env_var() {
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  Env_var(const Env_var&) = delete;
+  Env_var& operator=(const Env_var&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
 
 // LPT1 is a file in a fresh current directory; the status is scripted.
 struct Print_env {

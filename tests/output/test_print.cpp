@@ -136,6 +136,17 @@ TEST(Printout, PageCountIsTheFormFeedsTheLayoutMakes) {
   EXPECT_EQ(printout_pages(int64_t{330382100}), 6607642);
 }
 
+// T at a device error makes the printout again for a new job: the same bytes from the start.
+TEST(Printout, RewoundPrintoutIsMadeAgainTheSame) {
+  Print_env env;
+  numbered_lines(120);
+  auto src = make_printout(printout_doc(&Editor), "/r.bin", false);
+  const std::string first = pull(*src);
+  ASSERT_TRUE(src->rewind());
+  EXPECT_EQ(pull(*src), first);
+  EXPECT_EQ(first, expected_printout(document_lines(), "/r.bin"));
+}
+
 // A converted document with the viewer's trims and a cut last line: the printout takes every
 // line as line_text makes it, whether the bytes come from a copy or from the file itself.
 TEST(Printout, LinesAsTheyStoodWithTrimsAndCut) {
@@ -332,6 +343,19 @@ TEST(Printout_text, HeaderNameIsValidUtf8AndFitsItsLine) {
   }
 }
 
+// For a printer that takes the exact bytes, the header's name is code page 437 like the dump.
+TEST(Printout_text, RawHeaderNameIsCodePage437) {
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {
+      {"/home/u/Gr\xC3\xBC\xC3\x9F" "e.bin", "/home/u/Gr\x81\xE1" "e.bin"},  // letters it has
+      {"/tmp/\xE2\x82\xAC\xE4\xB8\xAD.bin", "/tmp/??.bin"},                  // the euro and a CJK letter
+      {"/tmp/\xE9t\xE9", "/tmp/\xE9t\xE9"},                                      // bytes that are no UTF-8 stay
+      {"/tmp/a\tb", "/tmp/a?b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp437_name(c.name), c.bytes) << c.name;
+}
+
 TEST(Printout_text, JobMessagesFitTheLine) {
   struct Case {
     Job_report report;
@@ -346,6 +370,13 @@ TEST(Printout_text, JobMessagesFitTheLine) {
       {{Job_end::held, std::string(100, 'r')}, "Printing held: " + std::string(53, 'r') + "  ESC Quits."},
       // The service's words as the screen shows them: control bytes never reach the terminal.
       {{Job_end::failed, "caf\xC3\xA9\x1B[2J"}, "Printing failed: caf\x82?[2J  F3 Prints. ESC Quits."},
+      // A job cut off and cancelled: the reason keeps its room, the keys' hint gives way.
+      {{Job_end::failed, "the print service does not answer", true},
+       "Printing failed: the print service does not answer; nothing was printed"},
+      {{Job_end::failed, "canceled", true}, "Printing failed: canceled; nothing was printed  F3 Prints. ESC Quits."},
+      {{Job_end::failed, std::string(100, 'r'), true},
+       "Printing failed: " + std::string(42, 'r') + "; nothing was printed"},
+      {{Job_end::unknown, "", false, 42}, "Printing: the print service does not answer; job 42 may still print"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(job_message(c.report), c.message);

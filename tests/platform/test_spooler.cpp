@@ -12,6 +12,7 @@
 
 #include "platform/files/files.h"
 #include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
 #include "platform/kit/event.h"
 #include "tests/support/devices.h"
@@ -133,19 +134,31 @@ TEST(Spooler, FormattedTextIsQueuedWithoutItsTerminator) {
   EXPECT_EQ(env.drain(), "a|-42|" + long_text + "\r\n\f");
 }
 
+// A file or link already under the name is neither written through nor removed: the spool file
+// is made in a directory of the user's own instead.
 TEST(Spooler, NothingIsWrittenThroughAPlantedSpoolFile) {
   Spool_env env;
   const std::string victim = env.dir.file("victim", "keep");
+  const std::string own = env.dir.path + "/tmp";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ::setenv("TMPDIR", own.c_str(), 1);
+  ::unsetenv("XDG_RUNTIME_DIR");
   for (const bool link : {true, false}) {
     if (link)
       ASSERT_EQ(::symlink(victim.c_str(), Spool), 0);
     else
       write_bytes(Spool, "old");
-    EXPECT_FALSE(env.open()) << link;
-    EXPECT_FALSE(Print.st) << link;
+    ASSERT_TRUE(env.open()) << link;
+    EXPECT_TRUE(spool_path().starts_with(own + "/bytaram-")) << spool_path();
+    env.queue(random_bytes(3 * Spool_piece, 2));
+    env.drain();
+    end_printer(&Print);
+    del_print_buff();
     EXPECT_EQ(read_bytes(victim), "keep");
-    ::unlink(Spool);
+    EXPECT_EQ(link ? read_bytes(victim) : read_bytes(Spool), link ? "keep" : "old");
+    EXPECT_EQ(::unlink(Spool), 0) << "the planted file stays";
   }
+  ::unsetenv("TMPDIR");
 }
 
 TEST(Spooler, FailsWithoutADeviceOrPort) {
@@ -214,7 +227,9 @@ int record_crit(unsigned dev, unsigned code) {
   return 2;
 }
 
-TEST(Spooler, PrinterGoneMidPrintReachesTheCriticalErrorHandler) {
+// No one can feed a FIFO paper or bring it online: a reader gone ends the printout with the
+// system's words, and the prompt is not shown.
+TEST(Spooler, FifoWhoseReaderWentAwayFailsWithoutAPrompt) {
   Spool_env env;
   const std::string fifo = env.dir.path + "/lp.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -230,11 +245,10 @@ TEST(Spooler, PrinterGoneMidPrintReachesTheCriticalErrorHandler) {
   End_on_error = true;
   set_crit_handler(record_crit);
   EXPECT_EQ(print_in_bkgrnd(), 0);
-  EXPECT_EQ(Crit_calls, 1);
-  EXPECT_EQ(Crit_code, 10u);  // "Check device"
-  EXPECT_NE(Crit_dev & Dev_not_disk, 0u);
-  EXPECT_FALSE(Print.st);
+  EXPECT_EQ(Crit_calls, 0);
+  EXPECT_EQ(print_report(&Print), (Job_report{Job_end::failed, "Broken pipe"}));
   EXPECT_EQ(print_in_bkgrnd(), 0);
+  End_on_error = false;
 }
 
 TEST(Spooler, FailedPieceStaysQueuedWhenThePrintoutGoesOn) {

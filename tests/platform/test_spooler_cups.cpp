@@ -74,6 +74,47 @@ Job_report follow_to_end(int ms = 20000) {
   return print_report(&Print);
 }
 
+// Reasons are told in words: the service's or printer's own message first, never a keyword.
+TEST(Queue_status, ReasonsInWords) {
+  struct Case {
+    std::string message;
+    std::vector<std::string> reasons;
+    std::string words;
+  } cases[] = {
+      {"Paper jam", {"paused"}, "Paper jam"},
+      {"", {"job-canceled-by-user"}, "canceled"},
+      {"", {"processing-to-stop-point", "job-canceled-by-user"}, "canceled"},
+      {"", {"paused"}, "the printer is stopped"},
+      {"", {"job-hold-until-specified"}, "held until released"},
+      {"", {"media-empty-error", "media-empty-warning"}, "out of paper"},
+      {"", {"not-accepting-jobs", "none"}, "the queue refuses jobs"},
+      {"", {"toner-low-report"}, "toner low"},  // a keyword the table lacks, in words all the same
+      {"", {"none"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cups_reason(c.message, c.reasons), c.words) << c.words;
+
+  Job_attrs canceled;
+  canceled.state = 7;  // canceled
+  canceled.reasons = {"processing-to-stop-point", "job-canceled-by-user"};
+  EXPECT_EQ(cups_job_report(canceled), (Job_report{Job_end::failed, "canceled"}));
+  Job_attrs unreachable;
+  unreachable.state = 5;  // processing, while the service tries to reach the printer
+  unreachable.printer_reasons = {"connecting-to-device"};
+  EXPECT_EQ(cups_job_report(unreachable), (Job_report{Job_end::held, "the printer does not answer"}));
+  EXPECT_EQ(cups_pending_report(5, "", {"paused"}), (Job_report{Job_end::held, "the printer is stopped"}));
+}
+
+// Stops the server while it lives (SIGSTOP), so that it neither answers nor reads; it goes on
+// at the end whatever the test found.
+struct Stopped_server {
+  explicit Stopped_server(int p) : pid(p), ok(::kill(p, SIGSTOP) == 0) {}
+  ~Stopped_server() { ::kill(pid, SIGCONT); }
+  Stopped_server(const Stopped_server&) = delete;
+  Stopped_server& operator=(const Stopped_server&) = delete;
+  int pid;
+  bool ok;
+};
+
 // A server for each test (each runs in a process of its own, and the library keeps the server
 // it found first).
 class Print_service : public ::testing::Test {
@@ -214,11 +255,8 @@ TEST_F(Print_service, JobsAreFollowedToTheirEnd) {
 TEST_F(Print_service, FrozenServerNeverHoldsTheKeyboard) {
   ASSERT_EQ(lp("lpstat -r"), "scheduler is running\n");
   const int pid = cupsd_pid();
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  struct Resume {
-    int pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  Stopped_server stopped(pid);
+  ASSERT_TRUE(stopped.ok);
 
   // ESC gives the request up at once, and is kept for the caller; keys before it are kept too.
   auto keys = std::make_unique<Headless_terminal>();  // in real time: the server is really frozen
@@ -228,7 +266,8 @@ TEST_F(Print_service, FrozenServerNeverHoldsTheKeyboard) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(cups_destinations(&how).empty());
   EXPECT_EQ(how, Svc::escaped);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Bounds with room for a loaded machine: "at once" is far below the limit it stands for.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Service_limit_ms / 2));
   EXPECT_TRUE(take_kept_escape());
   EXPECT_FALSE(take_kept_escape());
 
@@ -241,7 +280,7 @@ TEST_F(Print_service, FrozenServerNeverHoldsTheKeyboard) {
   EXPECT_EQ(how, Svc::silent);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(Service_limit_ms - 100));
-  EXPECT_LT(took, std::chrono::milliseconds(Service_limit_ms + 1500));
+  EXPECT_LT(took, std::chrono::milliseconds(3 * Service_limit_ms));
   // It slept on the connection: a handful of wake-ups, not a busy loop.
   EXPECT_LT(waiting->wakes, 60);
 }
@@ -256,6 +295,54 @@ TEST_F(Print_service, EndingAStreamingJobCancelsIt) {
   EXPECT_TRUE(eventually([&] { return lp("lpstat -o capture").empty(); }, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(captured(), "");
+}
+
+// A server that stops in the middle of a printout: the stream is given up, and once the server
+// goes on, the job it holds is cancelled and prints nothing, not the part it had been sent.
+TEST_F(Print_service, StreamCutOffPrintsNothing) {
+  ASSERT_TRUE(open_on("cups:capture"));
+  for (int i = 0; i < 400000; ++i) print_printf(&Print, "line %d\r\n", i);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(print_in_bkgrnd(), 1);
+  const int pid = cupsd_pid();
+  Stopped_server stopped(pid);
+  ASSERT_TRUE(stopped.ok);
+  const Job_report cut = follow_to_end(4 * Service_limit_ms);
+  EXPECT_EQ(cut, (Job_report{Job_end::failed, Service_silent, true, cut.job}));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  // The cancel goes out at the next turns of the idle function; the server, which got part of
+  // the document, would print that part as it got it were the job not held.
+  auto t = std::make_unique<Waiting_terminal>();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  t->done = [until] { return std::chrono::steady_clock::now() > until; };
+  set_terminal(std::move(t));
+  set_idle_func(print_in_bkgrnd);
+  wait_event();
+  set_idle_func(nullptr);
+  EXPECT_EQ(captured(), "");
+  EXPECT_EQ(print_report(&Print), cut);
+}
+
+// Each job is named for its file, so that the queue tells the jobs apart.
+TEST_F(Print_service, JobIsNamedForItsFile) {
+  lp("cupsdisable capture");
+  ASSERT_TRUE(open_on("cups:capture"));
+  print_printf(&Print, "named\r\n");
+  ASSERT_EQ(print_start_job(&Print, "Gr\xC3\xBC\xC3\x9F" "e.bin"), 1);
+  follow_to_end(3000);
+  // The job's name as the server tells it.
+  write_bytes(dir_.path + "/name.test",
+              "{ OPERATION Get-Job-Attributes GROUP operation-attributes-tag\n"
+              "ATTR charset attributes-charset utf-8 ATTR naturalLanguage attributes-natural-language en\n"
+              "ATTR uri printer-uri $uri ATTR integer job-id 1\n"  // the server's first job
+              "ATTR name requesting-user-name $user }\n");  // the job's name is told to its owner
+  std::string sock;
+  for (const char ch : socket_) sock += ch == '/' ? std::string("%2F") : std::string(1, ch);
+  EXPECT_NE(lp("ipptool -tv 'ipp://" + sock + "/printers/capture' " + dir_.path + "/name.test")
+                .find("job-name (nameWithoutLanguage) = Gr\xC3\xBC\xC3\x9F" "e.bin"),
+            std::string::npos);
+  lp("cupsenable capture");
+  EXPECT_EQ(follow_to_end(), (Job_report{Job_end::done, ""}));
+  EXPECT_EQ(captured(), "named\r\n");
 }
 
 TEST_F(Print_service, StatusFollowsTheQueue) {

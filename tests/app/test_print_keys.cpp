@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "document/convert.h"
+#include "app/print_keys.h"
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "platform/printing/spool_file.h"
@@ -131,17 +132,23 @@ TEST(Print_command, PrinterThatCannotBeHad) {
     bool port;               // LPT1 installed (at /dev/null or where printer_in names)
     const char* printer_in;  // a directory under the test's own that LPT1 lies in, or null
     bool read_only_dir;      // the spool file cannot be created in the current directory
+    const char* cause;       // how the cause told first begins, the test's directory as DIR
   };
   const Case cases[] = {
-      {"no installed port", false, nullptr, false},
-      {"a printer that cannot be opened", true, "no/such/dir", false},
-      {"a spool file that cannot be created", true, nullptr, true},
+      {"no installed port", false, nullptr, false,
+       "No printer port: BYTARAM_LPT1 to 3 are unset and no print queue is found"},
+      {"a printer that cannot be opened", true, "no/such/dir", false,
+       "LPT1 is DIR/no/such/dir/printer: "},  // and the system's words, as the user finds it
+      {"a spool file that no directory can hold", true, nullptr, true,
+       "Cannot create p.buf in DIR: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Command_env env;
     const std::string target = c.printer_in ? env.dir.path + "/" + c.printer_in + "/printer" : "/dev/null";
     env.watch->targets = {c.port ? target : "", "", ""};
+    Env_var tmp("TMPDIR", c.read_only_dir ? env.dir.path.c_str() : nullptr);
+    Env_var run("XDG_RUNTIME_DIR", nullptr);
     if (c.read_only_dir) {
       ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
     }
@@ -155,6 +162,9 @@ TEST(Print_command, PrinterThatCannotBeHad) {
     EXPECT_EQ(Print_stat, 0);
     EXPECT_EQ(idle_func(), nullptr);
     EXPECT_TRUE(env.watch->seen.empty()) << "no status request without a printer";
+    std::string cause = c.cause;
+    if (const size_t at = cause.find("DIR"); at != std::string::npos) cause.replace(at, 3, env.dir.path);
+    EXPECT_TRUE(print_cause().starts_with(cause)) << print_cause();
     ::chmod(env.dir.path.c_str(), 0755);
   }
 }
@@ -170,6 +180,54 @@ struct Silent_ports : Watching_ports {
   bool escape = false;
 };
 
+// A printer file that the failed F3 created is taken away again; one that was there stays.
+TEST(Print_command, FailedF3LeavesNoPrinterFileItMade) {
+  for (const bool was_there : {false, true}) {
+    Command_env env;
+    Temp_dir out;
+    ASSERT_EQ(::chmod(out.path.c_str(), 0777), 0);
+    const std::string printer = out.path + "/printer.prn";
+    if (was_there) write_bytes(printer, "");
+    env.watch->targets = {printer, "", ""};
+    Env_var tmp("TMPDIR", env.dir.path.c_str());  // no directory of the user's own either
+    Env_var run("XDG_RUNTIME_DIR", nullptr);
+    ASSERT_EQ(::chmod(env.dir.path.c_str(), 0555), 0);
+    {
+      As_ordinary_user nobody;
+      print_command();
+    }
+    ::chmod(env.dir.path.c_str(), 0755);
+    EXPECT_EQ(message(), No_printer_msg) << was_there;
+    EXPECT_EQ(exists(printer), was_there);
+    ::unlink(printer.c_str());
+  }
+}
+
+// Where the current directory cannot hold the spool file, a directory of the user's own does,
+// without a word; the spool file goes with the printout, and a p.buf of the user's is kept.
+TEST(Print_command, SpoolFileFindsADirectoryOfTheUsersOwn) {
+  Command_env env;
+  Temp_dir tmp;
+  Env_var tmpdir("TMPDIR", tmp.path.c_str());
+  Env_var run("XDG_RUNTIME_DIR", nullptr);
+  write_bytes(Spool_file, "the user's notes\n");
+  {
+    print_command();
+    EXPECT_EQ(message(), Printing_msg);
+    ASSERT_NE(spool_path(), Spool_file);
+    EXPECT_TRUE(spool_path().starts_with(tmp.path + "/bytaram-")) << spool_path();
+    EXPECT_TRUE(exists(spool_path()));
+    for (int guard = 0; print_idle() && guard < 100000; ++guard) {
+    }
+    EXPECT_EQ(read_bytes(env.printer), env.expected());
+    const std::string made = spool_path();
+    end_printer(&Print);
+    del_print_buff();
+    EXPECT_FALSE(exists(made));
+  }
+  EXPECT_EQ(read_bytes(Spool_file), "the user's notes\n");
+}
+
 TEST(Print_command, ServiceThatStopsAnsweringEndsTheF3) {
   for (const bool escape : {false, true}) {
     Command_env env;
@@ -180,7 +238,7 @@ TEST(Print_command, ServiceThatStopsAnsweringEndsTheF3) {
     set_port_source(std::move(p));
     print_command();
     EXPECT_EQ(message(), escape ? std::string(Fkey_line)
-                                : "Printing failed: the print service does not answer  F3 Prints. ESC Quits.")
+                                : "Printing failed: the print service does not answer; nothing was printed")
         << escape;
     EXPECT_FALSE(Print.st);
     EXPECT_EQ(idle_func(), nullptr);
