@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/event_keys.h"
 #include "app/shell.h"
 #include "app/version.h"
 #include "document/editor.h"
@@ -32,20 +33,22 @@ class Event_keys : public App_test {
 };
 
 TEST_F(Event_keys, ClickOnALabelActsAsItsKey) {
+  make_windows();  // the function-key line on the message line
   const struct {
-    const char* what;
     int x;
-    bool saved;
-  } cases[] = {
-      {"the F of F2 Saves.", 29, true},         {"the dot of F2 Saves.", 37, true},
-      {"the blank after F2 Saves.", 38, false}, {"F3 Prints.", 39, false},  // prints, saves nothing
-      {"the blank before the line", 10, false},
+    int key;
+  } cells[] = {
+      {19, KEY_F1}, {27, KEY_F1}, {28, 0},       {29, KEY_F2},  {37, KEY_F2}, {38, 0},
+      {39, KEY_F3}, {48, KEY_F3}, {50, KEY_ESC}, {59, KEY_ESC}, {60, 0},      {10, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& c : cells) EXPECT_EQ(clicked_label_key(c.x, Msg_y), c.key) << "column " << c.x;
+  EXPECT_EQ(clicked_label_key(29, Msg_y - 1), 0) << "the row above";
+
+  // Through the program: a click on F2 Saves. saves, one beside it does not.
+  for (const int x : {33, 38}) {
     restart();
-    EXPECT_EQ(run_with({Key_mouse, KEY_ESC}, {click_at(c.x, Msg_y)}), 0);
-    EXPECT_EQ(exists("data.HEX"), c.saved);
+    EXPECT_EQ(run_with({Key_mouse, KEY_ESC}, {click_at(x, Msg_y)}), 0);
+    EXPECT_EQ(exists("data.HEX"), x == 33) << "column " << x;
     EXPECT_EQ(term_->exhausted, 0);
     std::remove("data.HEX");
   }
