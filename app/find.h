@@ -16,8 +16,13 @@ namespace bt {
 // of neither form, an odd number of digits, a missing closing quote or an empty pattern.
 std::optional<std::string> parse_find_pattern(const std::string& typed);
 
-// The search reads the document this many bytes at a time.
-constexpr size_t Find_chunk = 256 * 1024;
+// The search reads the document this many bytes at a time: small enough that a piece is still
+// in the processor's cache when it is searched.
+constexpr size_t Find_chunk = 128 * 1024;
+
+// The search compares 32 places at once where the processor can; false makes it look for one
+// byte at a time, as it does where the processor cannot.
+extern bool Find_wide_compare;
 
 struct Find_hit {
   uint64_t offset = 0;

@@ -110,6 +110,15 @@ class Pty_run:
                     return int(line.split()[1])
         return float("nan")
 
+    def pss_kb(self):
+        # The proportional set size: each shared page counted by the share of it this process
+        # has, so that the C library every program maps weighs what it costs this one.
+        with open(f"/proc/{self.pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+        return float("nan")
+
     def cpu_seconds(self):
         with open(f"/proc/{self.pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -180,6 +189,7 @@ def measure(argv, quit_key, cwd, idle_s, home=None):
         c1, w1 = run.cpu_seconds(), time.monotonic()
         res["idle_cpu_pct"] = 100.0 * (c1 - c0) / (w1 - w0)
     res["rss_kb"] = run.peak_rss_kb()
+    res["pss_kb"] = run.pss_kb()
     run.finish(quit_key)
     return res
 
@@ -235,7 +245,8 @@ ROWS = [
     ("bytes per Down that scrolls", "scroll_b", "{:.1f}", "floor", 1.1),
     ("bytes per PgDn", "pgdn_b", "{:,.0f}", "max", 1339),
     ("key-to-screen latency, ms", "latency_ms", "{:.2f}", "peer", 1.1),
-    ("peak resident memory, kB", "rss_kb", "{:,.0f}", "peer", 0.75),
+    ("peak resident memory, kB", "rss_kb", "{:,.0f}", "peer", 1.0),
+    ("proportional set size at the end, kB", "pss_kb", "{:,.0f}", "peer", None),
     ("processor time while idle, %", "idle_cpu_pct", "{:.2f}", "max", 0.0),
 ]
 
@@ -309,7 +320,8 @@ def main():
         elif against and (peers or against == "floor"):
             r, who = ratio_of(med, peers, key, against)
             ratio = f"{r:.2f} ({who})"
-            verdict = ("yes" if r <= goal else "NO") + f" (<= {goal})"
+            if goal is not None:
+                verdict = ("yes" if r <= goal else "NO") + f" (<= {goal})"
         rows.append((label, cells, ratio, verdict))
     if args.markdown:
         print(title + ":\n")

@@ -2,12 +2,18 @@
 #include "output/export.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "document/convert.h"
@@ -29,11 +35,18 @@ constexpr const char* Saved_part_as = " saved as ";
 // Creates a new file under an unused name in the current directory. With mode 0666 the user's
 // umask gives it the permissions any new file of the user gets; a file that replaces another is
 // given that one's mode.
+unsigned random_suffix() {
+  unsigned v = 0;
+  if (getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<unsigned>(t.tv_nsec) ^ (static_cast<unsigned>(getpid()) << 16);
+}
+
 bool create_temp(File& f, std::string& name, mode_t mode) {
-  std::random_device rd;
   for (int i = 0; i < Temp_tries; ++i) {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
+    std::snprintf(suffix, sizeof suffix, "%08x", random_suffix() + static_cast<unsigned>(i));
     name = std::string(".bytaram-") + suffix + ".tmp";
     if (f.open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, mode)) return true;
     if (errno != EEXIST) return false;
@@ -42,64 +55,180 @@ bool create_temp(File& f, std::string& name, mode_t mode) {
 }
 
 // The lines are made a run of them at a time straight from the document's bytes; a line the
-// viewer trimmed is taken as line_text gives it.
-constexpr size_t Run_lines = 4096;
+// viewer trimmed is taken as line_text gives it. The runs are read and written here, on the
+// thread that owns the terminal (the device-error prompt and ESC need it); a long document has
+// them made meanwhile by converter threads, so that the disk never waits for the conversion nor
+// the conversion for the disk.
+constexpr size_t Run_lines = 8192;
+constexpr int Converters = 2;
+constexpr int Slots = Converters + 2;  // runs under way at once: converting, written, read ahead
 // A long export hands what it wrote to the disk every this many bytes, so that the final sync
 // finds little left to wait for.
 constexpr uint64_t Writeback_bytes = 8 << 20;
 
-// Input read as far as needed is read on a run ahead of the lines written, and a byte past it, so
-// that the last line is known as such: a dump of a pipe starts at once and streams.
-bool write_lines(File& f, Editor_rec* editor, Progress* progress) {
-  const Line_store& store = editor->text;
-  std::vector<uint8_t> bytes(Run_lines * Bytes_per_line);
-  std::string piece;
-  piece.resize(Run_lines * (Line_cols + 2) + 1);
-  int64_t trimmed = store.trimmed.first_from(0);
-  uint64_t written = 0, handed = 0;
-  bool gone = false;
-  for (int64_t first = 0; !gone;) {
-    doc_need(editor, static_cast<uint64_t>(first + static_cast<int64_t>(Run_lines)) * Bytes_per_line + 1);
-    const int64_t lines = editor->lines;
-    const uint64_t size = doc_size(editor);
-    if (first >= lines) break;
-    if (progress && !progress->step(static_cast<uint64_t>(first) * Bytes_per_line, size)) return false;
-    const int64_t n = std::min<int64_t>(Run_lines, lines - first);
-    const uint64_t off = static_cast<uint64_t>(first) * Bytes_per_line;
-    const size_t got = doc_read(editor, off, bytes.data(), static_cast<size_t>(n) * Bytes_per_line);
-    char* out = piece.data();
-    int64_t done = 0;
-    for (; done < n; ++done) {
-      const int64_t line = first + done;
-      const size_t at = static_cast<size_t>(done) * Bytes_per_line;
-      const size_t k = got > at ? std::min<size_t>(Bytes_per_line, got - at) : 0;
-      // Bytes that are gone (the file shrank while shown) end the export where they end.
-      if (k == 0 && off + at < size) {
-        gone = true;
-        break;
-      }
-      if (line == trimmed) {
-        const Line_text t = line_text(editor, line);
-        std::memcpy(out, t.c_str(), t.size());
-        out += t.size();
-        trimmed = store.trimmed.first_from(line + 1);
-      } else {
-        const bool more = k == Bytes_per_line && (off + at + Bytes_per_line < size || store.cut);
-        out += put_hex_line(bytes.data() + at, k, more, out);
-      }
-      *out++ = '\r';
-      *out++ = '\n';
+// One run of lines: its bytes as read, the trimmed lines' texts, and the text made of them.
+struct Run {
+  int64_t first = 0, n = 0;
+  uint64_t size = 0;  // the document's size when the export began
+  bool cut = false;
+  std::vector<uint8_t> bytes;
+  size_t got = 0;
+  std::vector<std::pair<int64_t, Line_text>> trimmed;
+  std::vector<char> text;
+  size_t text_len = 0;
+  bool ends = false;  // the document's bytes end inside this run (the file shrank while shown)
+};
+
+void convert_run(Run& r) {
+  r.text.resize(static_cast<size_t>(r.n) * (Line_cols + 2));
+  char* out = r.text.data();
+  size_t t = 0;
+  const uint64_t off = static_cast<uint64_t>(r.first) * Bytes_per_line;
+  r.ends = false;
+  for (int64_t i = 0; i < r.n; ++i) {
+    const size_t at = static_cast<size_t>(i) * Bytes_per_line;
+    const size_t k = r.got > at ? std::min<size_t>(Bytes_per_line, r.got - at) : 0;
+    // Bytes that are gone (the file shrank while shown) end the export where they end.
+    if (k == 0 && off + at < r.size) {
+      r.ends = true;
+      break;
     }
-    if (!f.write_all(piece.data(), static_cast<size_t>(out - piece.data()))) return false;
-    written += static_cast<uint64_t>(out - piece.data());
-    if (written - handed >= Writeback_bytes) {
-      f.start_writeback(handed, written - handed);
-      handed = written;
+    if (t < r.trimmed.size() && r.trimmed[t].first == r.first + i) {
+      const Line_text& lt = r.trimmed[t++].second;
+      std::memcpy(out, lt.c_str(), lt.size());
+      out += lt.size();
+    } else {
+      const bool more = k == Bytes_per_line && (off + at + Bytes_per_line < r.size || r.cut);
+      out += put_hex_line(r.bytes.data() + at, k, more, out);
     }
-    first += done;
+    *out++ = '\r';
+    *out++ = '\n';
   }
-  return f.write_all(&Ctrl_z, 1);
+  r.text_len = static_cast<size_t>(out - r.text.data());
 }
+
+// The converter threads and the runs they share with the thread that reads and writes. Run
+// number q lives in slot q % Slots; the reader fills it, a converter makes its text, the writer
+// writes it and so frees the slot.
+class Converter_pool {
+ public:
+  explicit Converter_pool(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~Converter_pool() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  Converter_pool(const Converter_pool&) = delete;
+  Converter_pool& operator=(const Converter_pool&) = delete;
+
+  Run& slot(int64_t q) { return slots_[static_cast<size_t>(q % Slots)]; }
+  // Run q has been filled: a converter may take it.
+  void filled(int64_t q) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      filled_ = q + 1;
+    }
+    cv_.notify_all();
+  }
+  // Waits until run q's text is made.
+  void wait_converted(int64_t q) {
+    std::unique_lock<std::mutex> l(m_);
+    done_cv_.wait(l, [&] { return converted_[static_cast<size_t>(q % Slots)] == q + 1; });
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      cv_.wait(l, [&] { return quit_ || taken_ < filled_; });
+      if (quit_) return;
+      const int64_t q = taken_++;
+      l.unlock();
+      convert_run(slot(q));
+      l.lock();
+      converted_[static_cast<size_t>(q % Slots)] = q + 1;
+      done_cv_.notify_all();
+    }
+  }
+
+  Run slots_[Slots];
+  int64_t converted_[Slots] = {};  // per slot: 1 + the run whose text it holds
+  int64_t filled_ = 0, taken_ = 0;
+  bool quit_ = false;
+  std::mutex m_;
+  std::condition_variable cv_, done_cv_;
+  std::vector<std::thread> threads_;
+};
+
+// Reads run r's bytes and its trimmed lines' texts; false when the document's bytes end in it.
+bool fill_run(Editor_rec* editor, Run& r, int64_t first, int64_t n, int64_t& trimmed) {
+  r.first = first;
+  r.n = n;
+  r.size = doc_size(editor);
+  r.cut = editor->text.cut;
+  const size_t want = static_cast<size_t>(n) * Bytes_per_line;
+  if (r.bytes.size() < want) r.bytes.resize(want);
+  const uint64_t off = static_cast<uint64_t>(first) * Bytes_per_line;
+  r.got = doc_read(editor, off, r.bytes.data(), want);
+  r.trimmed.clear();
+  for (; trimmed >= 0 && trimmed < first + n; trimmed = editor->text.trimmed.first_from(trimmed + 1))
+    r.trimmed.emplace_back(trimmed, line_text(editor, trimmed));
+  return r.got == want || off + r.got >= r.size;
+}
+
+}  // namespace
+
+bool File_sink::put(const char* data, size_t n) {
+  if (!file_.write_all(data, n)) return false;
+  written_ += n;
+  if (writeback_ && written_ - handed_ >= Writeback_bytes) {
+    file_.start_writeback(handed_, written_ - handed_);
+    handed_ = written_;
+  }
+  return true;
+}
+
+bool write_hex_text(Editor_rec* editor, int64_t lines, Progress* progress, Hex_sink& out) {
+  static constexpr char Ctrl_z_byte = Ctrl_z;
+  const uint64_t size = doc_size(editor);
+  int64_t trimmed = editor->text.trimmed.first_from(0);
+  const int64_t runs = (lines + static_cast<int64_t>(Run_lines) - 1) / static_cast<int64_t>(Run_lines);
+  auto run_lines = [&](int64_t q) {
+    return std::min<int64_t>(static_cast<int64_t>(Run_lines), lines - q * static_cast<int64_t>(Run_lines));
+  };
+  if (runs <= 1) {  // a short document is made at once, without threads
+    Run r;
+    if (runs == 1) {
+      if (progress && !progress->step(0, size)) return false;
+      fill_run(editor, r, 0, run_lines(0), trimmed);
+      convert_run(r);
+      if (!out.put(r.text.data(), r.text_len)) return false;
+    }
+    return out.put(&Ctrl_z_byte, 1);
+  }
+  Converter_pool pool(Converters);
+  int64_t next_fill = 0, last = runs;  // last: the runs that hold document bytes
+  for (int64_t q = 0; q < last; ++q) {
+    while (next_fill < last && next_fill - q < Slots) {
+      const int64_t first = next_fill * static_cast<int64_t>(Run_lines);
+      if (progress && !progress->step(static_cast<uint64_t>(first) * Bytes_per_line, size)) return false;
+      if (!fill_run(editor, pool.slot(next_fill), first, run_lines(next_fill), trimmed)) last = next_fill + 1;
+      pool.filled(next_fill++);
+    }
+    pool.wait_converted(q);
+    const Run& r = pool.slot(q);
+    if (!out.put(r.text.data(), r.text_len)) return false;
+    if (r.ends) break;
+  }
+  return out.put(&Ctrl_z_byte, 1);
+}
+
+namespace {
 
 // "NAME has been saved as NAME.HEX. ..." in the message line: when the two names do not both
 // fit, each is cut at its start, the saved file's name keeping at least half the room.
@@ -141,6 +270,7 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
     message = saved_message(Filename, out, Saved_part_as,
                             ", only its first " + std::to_string(doc_size(editor)) + " bytes.");
   }
+  const int64_t lines = editor->lines;
   Progress progress(Saving, display_name(out));
   // A read-only file of that name is not replaced, as it could not be written in place.
   if (fs_write_refused(out)) return 0;
@@ -157,7 +287,8 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
     if (!create_temp(f, temp, mode)) return 0;
     fs_unfinished(temp, true);
     // After a failed write the file is closed without a check: its error was reported already.
-    ok = (!replacing || f.chmod(old_mode & 0777)) && write_lines(f, editor, &progress) && f.sync() &&
+    File_sink sink(f, true);
+    ok = (!replacing || f.chmod(old_mode & 0777)) && write_hex_text(editor, lines, &progress, sink) && f.sync() &&
          f.close();
   }
   if (ok) ok = fs_rename(temp, out);
@@ -174,7 +305,9 @@ bool dump_file(Editor_rec* editor, int fd, const std::string& name) {
   File f;
   f.adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0), name);
   if (!f.is_open()) return false;
-  return write_lines(f, editor, nullptr) && f.close();
+  doc_need(editor, UINT64_MAX);  // input read as far as needed is read to its end
+  File_sink sink(f, false);
+  return write_hex_text(editor, editor->lines, nullptr, sink) && f.close();
 }
 
 }  // namespace bt

@@ -24,6 +24,12 @@ foreach(page IN LISTS pages)
 endforeach()
 
 configure_file("${CPACK_BYTARAM_COPYRIGHT}" "${doc}/copyright" COPYONLY)
+# terminfo is linked into the program on purpose (its resident memory; see the README), and the
+# terminal database it reads stays the system's.
+file(MAKE_DIRECTORY "${stage}/share/lintian/overrides")
+file(WRITE "${stage}/share/lintian/overrides/${CPACK_PACKAGE_NAME}"
+  "# terminfo is linked in to save resident memory; the terminfo database is still read at run time.\n"
+  "${CPACK_PACKAGE_NAME}: embedded-library ncurses [usr/bin/${CPACK_PACKAGE_NAME}]\n")
 # Debian compresses documentation of more than 4 kB.
 configure_file("${CPACK_BYTARAM_README}" "${doc}/README.md" COPYONLY)
 file(SIZE "${doc}/README.md" readme_size)

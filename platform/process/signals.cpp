@@ -68,11 +68,14 @@ void on_crash(int sig) {
   raise(sig);
 }
 
-void on_terminate_call() {
+}  // namespace
+
+void terminate_quietly() {
   restore_terminal_now();
+  static constexpr char Text[] = "bytaram: ended by an internal error\n";
+  [[maybe_unused]] const ssize_t r = write(STDERR_FILENO, Text, sizeof Text - 1);
   std::abort();
 }
-}  // namespace
 
 void post_terminate_signal(int sig) {
   Term_sig = sig;
@@ -121,7 +124,7 @@ void install_signal_handlers() {
   crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);  // SA_RESETHAND is the sign bit
   sigemptyset(&crash.sa_mask);
   for (int sig : Crashing) sigaction(sig, &crash, nullptr);
-  std::set_terminate(on_terminate_call);
+  std::set_terminate(terminate_quietly);
 
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

@@ -43,5 +43,8 @@ void clear_terminal_restore();
 // Gives the terminal back as set_terminal_restore said, with only async-signal-safe calls;
 // done at most once.
 void restore_terminal_now();
+// The handler of std::terminate: gives the terminal back, writes one fixed line to standard
+// error and aborts. It names no exception, so the C++ runtime's demangler is not needed.
+[[noreturn]] void terminate_quietly();
 
 }  // namespace bt

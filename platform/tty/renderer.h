@@ -129,7 +129,7 @@ class Renderer {
     int p1 = 0, p2 = 0;
     std::string bytes;
   };
-  mutable std::array<Cached, 256> cache_{};
+  mutable std::array<Cached, 64> cache_{};  // a frame asks for few; each slot costs 48 bytes
   bool cleared_ = false;   // the terminal was cleared since the size became known
   int cx_ = -1, cy_ = -1;  // cursor, -1 when unknown
   uint16_t style_ = No_style;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/process/signals.h"
 
@@ -18,14 +20,29 @@ int64_t now_ms() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+// The terminal's name, or "" when fd is none: ttyname would keep a 4 KiB buffer for the rest of
+// the run.
+std::string terminal_name(int fd) {
+  std::string name(64, '\0');
+  for (;;) {
+    const int e = ttyname_r(fd, name.data(), name.size());
+    if (e == 0) {
+      name.resize(std::strlen(name.c_str()));
+      return name;
+    }
+    if (e != ERANGE || name.size() >= 4096) return {};
+    name.resize(name.size() * 2);
+  }
+}
 }  // namespace
 
 void Tty_writer::open_for(int fd) {
   close();
   gave_up_ = false;
   give_up_at_ = -1;
-  if (const char* name = ttyname(fd)) {
-    const int own = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (const std::string name = terminal_name(fd); !name.empty()) {
+    const int own = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (own >= 0) {
       fd_ = own;
       own_ = true;

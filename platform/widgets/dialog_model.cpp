@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/files/file_names.h"
 #include "platform/files/files.h"
@@ -88,16 +87,15 @@ Outcome Dialog::choose(std::string in_dir, std::string name) {
 // the choice, whether or not such a file exists.
 Outcome Dialog::accept() {
   if (field.empty()) return Outcome::cancelled;
-  const std::filesystem::path target =
-      std::filesystem::path(field.front() == '/' ? field : path_join(dir, field)).lexically_normal();
-  const std::string name = target.filename().string();
-  if (name.empty()) {  // "sub/", "..", "/": a directory by its form
-    if (enter(normal_dir(target.string()), "")) set_field("");
+  const std::string target = normal_path(field.front() == '/' ? field : path_join(dir, field));
+  const std::string name = target.substr(target.find_last_of('/') + 1);
+  if (name.empty()) {  // "sub/", "/": a directory by its form
+    if (enter(normal_dir(target), "")) set_field("");
     return Outcome::stay;
   }
   // A name that can be listed is a directory to show; one that is no directory (or nothing
   // yet) is the file chosen. Anything else, such as a directory without read access, stays.
-  const std::string as_dir = normal_dir(target.string());
+  const std::string as_dir = normal_dir(target);
   std::vector<Dir_entry> found;
   if (fs_list_dir(as_dir, found)) {
     show(as_dir, std::move(found), "");
@@ -108,7 +106,8 @@ Outcome Dialog::accept() {
     unreadable(err);
     return Outcome::stay;
   }
-  return choose(normal_dir(target.parent_path().string()), name);
+  const size_t slash = target.find_last_of('/');
+  return choose(normal_dir(slash == std::string::npos ? "" : target.substr(0, slash ? slash : 1)), name);
 }
 
 Outcome Dialog::list_key(int key, bool was_armed) {

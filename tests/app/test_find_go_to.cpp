@@ -224,6 +224,101 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
   }
 }
 
+// Both searches: 32 places at a time (where the processor cannot, the other one again) and one
+// byte at a time. The choice is put back as it was when the test ends.
+struct Each_search {
+  const bool wide = Find_wide_compare;
+  ~Each_search() { Find_wide_compare = wide; }
+  std::vector<bool> kinds() const { return {true, false}; }
+};
+
+// The search looks first for the pattern's rarest bytes in the document; where they come thick
+// it hands over to a search that compares everywhere. Each haystack here
+// is matched against a plain scan: a byte that is rare in the first piece but dense later, a
+// pattern whose every byte is common, repeated bytes with the match at the very end.
+TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
+  make_windows();
+  Whole = true;
+  struct Case {
+    const char* what;
+    std::string data, needle;
+  };
+  std::string rare_then_dense(Find_chunk, 'x');
+  for (size_t i = Find_chunk / 2; i < rare_then_dense.size(); i += 2) rare_then_dense[i] = 'Q';
+  rare_then_dense += std::string(5000, 'Q') + "xQxQZQ";
+  std::string two_letters;
+  for (size_t i = 0; i < Find_chunk + 3000; ++i) two_letters.push_back((i * 7 + i / 3) % 5 < 2 ? 'A' : 'B');
+  // The two rarest bytes side by side everywhere, the rest of the pattern only at the end.
+  std::string pair_everywhere;
+  for (size_t i = 0; i < Find_chunk / 4; ++i) pair_everywhere += "QZab";
+  pair_everywhere += "QZcd";
+  const Case cases[] = {
+      {"rare byte grows dense", rare_then_dense, "QxQZ"},
+      {"the two rarest bytes often together", pair_everywhere, "QZcd"},
+      {"every byte common", two_letters, "ABBABBABAAABBBAB"},
+      {"repeated bytes, match at the end", std::string(Find_chunk + 100, 'A') + "B", std::string(20, 'A') + "B"},
+      {"repeated bytes, no match", std::string(Find_chunk + 100, 'A'), std::string(20, 'A') + "B"},
+  };
+  const Each_search each;
+  for (const Case& c : cases) {
+    destroy_edit(&Editor);
+    load_and_show(dir_.file("big.bin", c.data));
+    for (const bool wide : each.kinds()) {
+      SCOPED_TRACE(std::string(c.what) + (wide ? ", 32 at a time" : ", byte by byte"));
+      Find_wide_compare = wide;
+      const size_t want = c.data.find(c.needle, 1);
+      const auto hit = find_bytes(&Editor, c.needle, 0);
+      if (want == std::string::npos) {
+        const size_t at0 = c.data.find(c.needle);
+        ASSERT_EQ(hit.has_value(), at0 != std::string::npos);
+        continue;
+      }
+      ASSERT_TRUE(hit.has_value());
+      EXPECT_EQ(hit->offset, want);
+    }
+  }
+}
+
+// The search compares 32 places at once and the places past the last whole group one by one: a
+// match is found at every place of a group and of the tail, and across the end of a piece, for
+// patterns of one byte up to longer than a group.
+TEST_F(Commands, MatchAtEveryPlaceOfTheComparedGroups) {
+  make_windows();
+  Whole = true;
+  const Each_search each;
+  for (const size_t m : {size_t{1}, size_t{2}, size_t{5}, size_t{40}}) {
+    const std::string needle = std::string(m - 1, '\x07') + "\xE9";
+    for (size_t size : {size_t{1500}, size_t{Find_chunk + 70}}) {
+      destroy_edit(&Editor);
+      std::string data(size, '\x07');
+      for (size_t i = 40; i < size; i += 41) data[i] = '\xE9';
+      load_and_show(dir_.file("big.bin", data));
+      // From every cursor (in the long document, those round the end of the first piece and in
+      // the tail), so that the match falls on every place of a group in turn.
+      for (const bool wide : each.kinds()) {
+        Find_wide_compare = wide;
+        for (size_t at = size < Find_chunk ? 0 : Find_chunk - 300; at < size; ++at) {
+          const size_t after = data.find(needle, at + 1);
+          const auto hit = find_bytes(&Editor, needle, at);
+          ASSERT_TRUE(hit.has_value()) << "m " << m << " size " << size << " from " << at << " wide " << wide;
+          EXPECT_EQ(hit->offset, after == std::string::npos ? data.find(needle) : after)
+              << "m " << m << " size " << size << " from " << at << " wide " << wide;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Commands, EmptyDocumentHasNothingToFindOrGoTo) {
+  run({}, {KEY_F7, Ctrl_u, '0', '0', KEY_ENTER, KEY_ESC});
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Not found: 00");
+  reset_program_state();
+  term_ = install_headless(&clock_);
+  run({}, {KEY_F5, Ctrl_u, '0', KEY_ENTER, KEY_ESC});
+  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Offset 0 is past the end (0 bytes).");
+}
+
+}  // namespace
 TEST(Messages, FitTheLineAndKeepTheirOwnWords) {
   const std::string long_typed(200, '7');
   const struct {
@@ -248,14 +343,4 @@ TEST(Messages, FitTheLineAndKeepTheirOwnWords) {
   }
 }
 
-TEST_F(Commands, EmptyDocumentHasNothingToFindOrGoTo) {
-  run({}, {KEY_F7, Ctrl_u, '0', '0', KEY_ENTER, KEY_ESC});
-  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Not found: 00");
-  reset_program_state();
-  term_ = install_headless(&clock_);
-  run({}, {KEY_F5, Ctrl_u, '0', KEY_ENTER, KEY_ESC});
-  EXPECT_EQ(trimmed(row_text(term_->last, 24)), "Offset 0 is past the end (0 bytes).");
-}
-
-}  // namespace
 }  // namespace bt::test

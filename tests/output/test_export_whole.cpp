@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 
 #include "document/convert.h"
 #include "document/editor.h"
 #include "output/export.h"
 #include "tests/support/golden.h"
+#include "tests/support/seams/file_faults.h"
 
 namespace bt::test {
 namespace {
@@ -36,13 +39,14 @@ class Export_whole : public App_test {
 
 TEST_F(Export_whole, LinesAcrossRunsAndTrimsAsTheViewerLeftThem) {
   // Lines of blanks where the runs of the stream meet, and a byte 26 at a line start.
+  // Long enough for more runs than are under way at once, so the converters take turns.
   std::string data;
-  for (int i = 0; i < 13 * 9000 + 5; ++i) data.push_back(static_cast<char>('A' + i % 26));
-  for (const int line : {0, 4095, 4096, 8191, 8999})
+  for (int i = 0; i < 13 * 50000 + 5; ++i) data.push_back(static_cast<char>('A' + i % 26));
+  for (const int line : {0, 8191, 8192, 16383, 40000, 49999})
     data.replace(static_cast<size_t>(line) * 13, 13, std::string(13, ' '));
   data[13 * 100] = 26;
   load(dir_.file("in.bin", data));
-  for (const int64_t line : {0, 4095, 4096, 8999, 9000}) trim_line(&Editor, line);
+  for (const int64_t line : {0, 8191, 8192, 16383, 40000, 49999, 50000}) trim_line(&Editor, line);
   std::string message;
   ASSERT_EQ(write_file(&Editor, message), 1);
   const std::string dump = read_bytes(dir_.path + "/in.HEX");
@@ -52,12 +56,32 @@ TEST_F(Export_whole, LinesAcrossRunsAndTrimsAsTheViewerLeftThem) {
 }
 
 TEST_F(Export_whole, AFileThatShrankIsSavedAsFarAsItsBytesGo) {
-  const std::string path = dir_.file("in.bin", std::string(13 * 50, 'x'));
-  load(path);
-  ASSERT_EQ(truncate(path.c_str(), 13 * 3 + 2), 0);
+  // Cut inside the first run of lines, and inside a later one of a long document.
+  for (const int64_t kept_lines : {int64_t{3}, int64_t{20000}}) {
+    SCOPED_TRACE(kept_lines);
+    const std::string path = dir_.file("in.bin", std::string(13 * 50000, 'x'));
+    load(path);
+    ASSERT_EQ(truncate(path.c_str(), 13 * kept_lines + 2), 0);
+    std::string message;
+    ASSERT_EQ(write_file(&Editor, message), 1);
+    EXPECT_EQ(read_bytes(dir_.path + "/in.HEX"), expected(kept_lines + 1))
+        << "no empty lines for the bytes that are gone";
+    destroy_edit(&Editor);
+  }
+}
+
+// A write that fails in the middle of a long export stops it there: nothing is saved and an
+// earlier NAME.HEX stays as it was.
+TEST_F(Export_whole, AWriteThatFailsMidwayKeepsTheEarlierFile) {
+  load(dir_.file("in.bin", std::string(13 * 50000, 'y')));
+  write_bytes(dir_.path + "/in.HEX", "earlier");
+  int writes = 0;
+  set_fault([&](Fop op, const std::string&) { return op == Fop::write && ++writes == 3 ? ENOSPC : 0; });
   std::string message;
-  ASSERT_EQ(write_file(&Editor, message), 1);
-  EXPECT_EQ(read_bytes(dir_.path + "/in.HEX"), expected(4)) << "no empty lines for the bytes that are gone";
+  EXPECT_EQ(write_file(&Editor, message), 0);
+  set_fault(nullptr);
+  EXPECT_EQ(writes, 3) << "the export went on writing after the failure";
+  EXPECT_EQ(read_bytes(dir_.path + "/in.HEX"), "earlier");
 }
 
 }  // namespace
