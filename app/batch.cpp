@@ -22,6 +22,7 @@
 #include "output/printout.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
@@ -185,11 +186,10 @@ class Print_progress {
 
 // Gives the spooler the printout of the document as F3 does, counted for the progress.
 void queue_printout() {
-  const bool text = print_as_text(&Print) != 0;
   Counted_printout::Made_bytes = 0;
   Counted_printout::Made_parts = 0;
-  print_source(&Print, std::make_unique<Counted_printout>(
-                           make_printout(printout_doc(&Editor), text ? text_name(Fullname) : Fullname, text)));
+  if (auto src = hex_printout(&Editor, &Print))
+    print_source(&Print, std::make_unique<Counted_printout>(std::move(src)));
 }
 
 // Ends a printout that the run gives up, with its spool file.
@@ -204,6 +204,15 @@ void end_on_signal(int sig) {
   end_printout();
   sys_exit_signal(sig);
 }
+
+// The print service's turn, as F3 takes it: once a request found the service silent, the later
+// requests of the search and the waits end at once, so a stopped server costs one wait.
+struct Service_turn {
+  Service_turn() { cups_turn(true); }
+  ~Service_turn() { cups_turn(false); }
+  Service_turn(const Service_turn&) = delete;
+  Service_turn& operator=(const Service_turn&) = delete;
+};
 
 // 1 when the printer on port is online and has paper, 0 when not (why says which message F3
 // shows), -1 when the print service gave no answer.
@@ -221,21 +230,28 @@ int printer_ready(int port, const char*& why) {
   return 1;
 }
 
-// Waits until the printer is ready, at most wait_ms; the first answer that it is not is said
+// The wait's message with the printer's own reason after it, as F3 shows them.
+std::string with_reason(const char* why) {
+  const std::string reason = port_reason();
+  return reason.empty() ? std::string(why) : std::string(why) + "  " + reason;
+}
+
+// Waits until the printer is ready, at most wait_ms; each new answer that it is not is said
 // once. False, with the reason said, when it did not become ready.
 bool wait_for_printer(int port, int64_t wait_ms) {
   const int64_t until = clk().now_ms() + wait_ms;
-  const char* told = nullptr;
+  std::string told;
   for (;;) {
     const char* why = nullptr;
     const int r = printer_ready(port, why);
     if (r > 0) return true;
     if (r < 0) {
-      say(std::string("printing failed: ") + Service_silent);
+      say(job_outcome(Job_report{Job_end::failed, Service_silent, true}));
       return false;
     }
-    if (why != told) say(why);
-    told = why;
+    const std::string line = with_reason(why);
+    if (line != told) say(shown(line));
+    told = line;
     const int64_t left = until - clk().now_ms();
     if (left <= 0) {
       say("the printer is not ready after " + std::to_string(wait_ms / 1000) + " seconds; nothing was printed");
@@ -246,6 +262,24 @@ bool wait_for_printer(int port, int64_t wait_ms) {
   }
 }
 
+// Makes the print service's job, named as F3 names it; false, with the service's refusal said,
+// when it could not be made.
+bool start_job(const Options& opts) {
+  if (print_start_job(&Print, job_name(opts.file))) return true;
+  Job_report r = print_report(&Print);
+  if (r.end != Job_end::failed) r = Job_report{Job_end::failed, Service_silent, true};
+  say(shown(job_outcome(r)));
+  return false;
+}
+
+// What a job that --wait left unended says: held, no longer known, or still on its way.
+void say_unended(const Job_report& r) {
+  if (r.end == Job_end::held || r.end == Job_end::unknown)
+    say(shown(job_outcome(r)));
+  else
+    say("job " + std::to_string(print_job_id(&Print)) + " is still printing");
+}
+
 // Passes the printout to the printer and follows it to its end, at most wait_ms once all of it
 // has been handed over; the exit status.
 int follow_printout(const std::string& port_name, int64_t wait_ms) {
@@ -253,33 +287,47 @@ int follow_printout(const std::string& port_name, int64_t wait_ms) {
   Print_progress progress(Fullname);
   for (;;) {
     progress.update(print_handed(&Print), Editor.lines);
-    if (Device_failed) {
-      say("printing failed: " + port_name + ": " + device_reason());
-      end_printout();
-      return Exit_failed;
-    }
     const Job_report r = print_report(&Print);
     if (r.end == Job_end::done) return 0;
+    // A service job's own report comes first: a broken stream is a device error as well.
     if (r.end == Job_end::failed) {
-      say("printing failed: " + r.reason);
+      say(shown(job_outcome(r)));
+      return Exit_failed;
+    }
+    if (Device_failed) {
+      say(job_outcome(Job_report{Job_end::failed, port_name + ": " + device_reason()}));
+      end_printout();
       return Exit_failed;
     }
     if (until < 0 && print_handed_over(&Print)) {
       until = clk().now_ms() + wait_ms;
       if (wait_ms == 0) {
-        const std::string job = print_job_name(&Print);
-        if (!job.empty()) std::printf("%s\n", job.c_str());
+        if (const int job = print_job_id(&Print); job > 0) std::printf("%d\n", job);
         return 0;
       }
     }
     const int64_t left = until < 0 ? -1 : until - clk().now_ms();
     if (until >= 0 && left <= 0) {
-      const std::string job = print_job_name(&Print);
-      say(r.end == Job_end::held ? "printing held: " + r.reason : job + " is still printing");
+      say_unended(r);
       return Exit_held;
     }
     idle_turn(print_in_bkgrnd, static_cast<int>(std::min<int64_t>(left < 0 ? Printer_poll_ms : left, Printer_poll_ms)));
   }
+}
+
+// Finds the printer, waits until it is ready and makes its job: the port, or -1 when the run
+// ends there (the reason said).
+int open_printer(const Options& opts, int64_t wait_ms) {
+  Service_turn turn;
+  int error = 0;
+  const int port = ready_printer(&error);
+  if (error != 0) {
+    if (!print_cause().empty()) say(shown(print_cause()));
+    say(No_printer);
+    return -1;
+  }
+  queue_printout();
+  return wait_for_printer(port, wait_ms) && start_job(opts) ? port : -1;
 }
 
 }  // namespace
@@ -322,16 +370,11 @@ int batch_print(const Options& opts) {
   }
   Named_port named(opts.printer);
   if (!opts.printer.empty()) install_port_source(&named);
-  int error = 0;
-  const int port = ready_printer(&error);
+  const int64_t wait_ms = opts.wait_seconds * 1000;
   int status = Exit_failed;
-  if (error != 0) {
-    say(No_printer);
-  } else {
-    queue_printout();
-    const int64_t wait_ms = opts.wait_seconds * 1000;
+  if (const int port = open_printer(opts, wait_ms); port >= 0) {
     const std::string port_name = "LPT" + std::to_string(port + 1) + " (" + shown(port_target(port)) + ")";
-    if (wait_for_printer(port, wait_ms)) status = follow_printout(port_name, wait_ms);
+    status = follow_printout(port_name, wait_ms);
   }
   // A job handed over whole stays with the print service; anything else still queued is lost.
   end_printer(&Print);

@@ -98,19 +98,12 @@ void tell_failure(const std::string& msg) {
   msg_line(msg);
 }
 
-// The job's name: the file's own name, as the service lists it.
-std::string job_name() {
-  if (Editor.name == Stdin_name) return Stdin_title;
-  const size_t slash = Editor.name.find_last_of('/');
-  return slash == std::string::npos ? Editor.name : Editor.name.substr(slash + 1);
-}
-
 // The printer's waits and the making of the job; false when the F3 ends there.
 bool printer_ready(int port) {
   Waited w = wait_for([port] { return online(port); }, Offline_msg);
   if (w == Waited::ready) w = wait_for([port] { return has_paper(port); }, Paper_msg);
   Job_report failed{Job_end::failed, Service_silent, true};
-  if (w == Waited::ready && !print_start_job(&Print, job_name())) {
+  if (w == Waited::ready && !print_start_job(&Print, job_name(Editor.name))) {
     w = escaped() ? Waited::escape : Waited::silent;
     if (print_report(&Print).end == Job_end::failed) failed = print_report(&Print);  // the service's refusal
   }

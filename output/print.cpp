@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/convert.h"
 #include "output/printer_port.h"
 #include "output/printout.h"
 #include "platform/files/file_names.h"
@@ -29,6 +30,7 @@ constexpr const char* Held_suffix = "  ESC Quits.";
 constexpr size_t Message_width = 80;
 constexpr const char* Unprinted_suffix = "; nothing was printed";
 constexpr const char* Unknown_prefix = "Printing: ";
+constexpr const char* Done_words = "Printing done.";
 
 std::string glyph_utf8(uint8_t b) { return utf8_encode(cp437_glyph(b)); }
 
@@ -51,6 +53,15 @@ void tell(const Job_report& r) {
   Told = r;
   Told_msg = r.end == Job_end::running ? Printing_msg : job_message(r);
   msg_line(Told_msg);
+}
+
+// The words of an ended or held report around reason, which the caller has made fit.
+std::string outcome(const Job_report& r, const std::string& reason) {
+  if (r.end == Job_end::done) return Done_words;
+  if (r.end == Job_end::running) return Printing_msg;
+  if (r.end == Job_end::unknown)
+    return Unknown_prefix + std::string(Service_silent) + "; job " + std::to_string(r.job) + " may still print";
+  return (r.end == Job_end::failed ? Failed_prefix : Held_prefix) + reason + (r.unprinted ? Unprinted_suffix : "");
 }
 
 }  // namespace
@@ -112,29 +123,37 @@ std::string cp437_name(const std::string& name) {
 
 std::string job_message(const Job_report& r) {
   if (r.end == Job_end::done) return Done_msg;
-  if (r.end == Job_end::running) return Printing_msg;
-  if (r.end == Job_end::unknown)
-    return Unknown_prefix + std::string(Service_silent) + "; job " + std::to_string(r.job) + " may still print";
-  const char* prefix = r.end == Job_end::failed ? Failed_prefix : Held_prefix;
-  const std::string tail = r.unprinted ? Unprinted_suffix : "";
+  if (r.end != Job_end::failed && r.end != Job_end::held) return outcome(r, "");
+  const size_t fixed = outcome(r, "").size();
   std::string suffix = r.end == Job_end::failed ? Failed_suffix : Held_suffix;
   // The service's words as the screen can show them, one cell a character.
   // The service speaks UTF-8 whatever the locale: its words are decoded as such.
   std::string reason = display_name(r.reason, true);
-  const size_t fixed = std::string_view(prefix).size() + tail.size();
   // The keys' hint gives way to the reason when nothing was printed.
   if (r.unprinted && fixed + reason.size() + suffix.size() > Message_width) suffix.clear();
   const size_t room = Message_width - fixed - suffix.size();
   if (reason.size() > room) reason.resize(room);
-  return prefix + reason + tail + suffix;
+  return outcome(r, reason) + suffix;
+}
+
+std::string job_outcome(const Job_report& r) { return outcome(r, r.reason); }
+
+std::unique_ptr<Print_source> hex_printout(Editor_rec* editor, const Print_rec* p) {
+  if (Print_stat == 0 || !p->st) return nullptr;
+  // A record whose line store is gone holds no document to print.
+  if (editor->lines > 0 && !doc_loaded(editor)) return nullptr;
+  const bool text = print_as_text(p) != 0;
+  return make_printout(printout_doc(editor), text ? text_name(Fullname) : cp437_name(Fullname), text);
 }
 
 void print_hex(Editor_rec* editor, Print_rec* p) {
-  if (Print_stat == 0 || !p->st) return;
-  // A record whose line store is gone holds no document to print.
-  if (editor->lines > 0 && !doc_loaded(editor)) return;
-  const bool text = print_as_text(p) != 0;
-  print_source(p, make_printout(printout_doc(editor), text ? text_name(Fullname) : cp437_name(Fullname), text));
+  if (auto src = hex_printout(editor, p)) print_source(p, std::move(src));
+}
+
+std::string job_name(const std::string& file) {
+  if (file == Stdin_name) return Stdin_title;
+  const size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 void follow_printout() {

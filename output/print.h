@@ -2,6 +2,7 @@
 // feeds, made as the printer takes it and printed in the background while the user goes on
 // working, and followed to its end on the message line.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "document/editor.h"
@@ -33,6 +34,13 @@ constexpr int64_t Pages_unasked = 120;
 // (print_as_text) the printout is UTF-8, as text_line and text_name make it. Queues nothing
 // before the spooler has been opened once.
 void print_hex(Editor_rec* editor, Print_rec* p);
+// The printout print_hex queues, for a caller that passes it on through a source of its own; null
+// when there is nothing to print (the spooler never opened, the document's line store gone).
+std::unique_ptr<Print_source> hex_printout(Editor_rec* editor, const Print_rec* p);
+
+// The name of the print service job of the printout of file: the file's own name without its
+// folders, "(standard input)" for "-".
+std::string job_name(const std::string& file);
 
 // A printout line as UTF-8 text: bytes 32 to 126, CR, LF and form feed as they are, every other
 // byte as its code page 437 glyph.
@@ -47,6 +55,8 @@ std::string text_name(const std::string& name);
 // printer), "Printing held: REASON", or, for a job whose end the service no longer tells,
 // "Printing: the print service does not answer; job N may still print"; cut to fit the line.
 std::string job_message(const Job_report& r);
+// The same words in full, without the keys' hint and uncut, for a report outside the screen.
+std::string job_outcome(const Job_report& r);
 
 // The header's file name for a printer that takes the exact bytes: code page 437 like the dump,
 // each character that code page 437 has as its byte, any other as '?'; a byte that begins no

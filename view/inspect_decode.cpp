@@ -140,7 +140,7 @@ std::vector<std::string> date_time_atoms(int64_t y, int mo, int d, int h, int mi
 
 Inspect_item dos_item(std::span<const uint8_t> b) {
   if (b.size() >= 4) {
-    const auto t = static_cast<unsigned>(b[0] | b[1] << 8), dt = static_cast<unsigned>(b[2] | b[3] << 8);
+    const unsigned t = static_cast<unsigned>(b[0] | b[1] << 8), dt = static_cast<unsigned>(b[2] | b[3] << 8);
     const int sec = static_cast<int>(t & 31) * 2, min = static_cast<int>(t >> 5 & 63), hour = static_cast<int>(t >> 11);
     const int day = static_cast<int>(dt & 31), mon = static_cast<int>(dt >> 5 & 15);
     const int64_t year = 1980 + (dt >> 9);

@@ -111,9 +111,10 @@ class Cups_job {
   // True while the job takes bytes (made or still to be made, its stream whole).
   bool taking() const;
   bool streaming() const;
+  // True once the job was released to the printer (or its release may have gone through): it is
+  // the service's from then on.
+  bool released() const;
   int id() const;
-  // The job as the service's commands name it (lpstat -o, cancel): QUEUE-ID; empty before start.
-  std::string name() const;
 
  private:
   std::unique_ptr<Cups_stream> s_;

@@ -28,6 +28,7 @@ struct Cups_stream {
   int64_t unanswered_since = -1;  // the oldest request still without an answer was sent then
   int64_t next_ask = 0;
   bool ask_printer = false;  // the next request asks for the printer's state, not the job's
+  bool released = false;     // the release was answered, or sent without an answer
   Job_report report;
 };
 
@@ -142,6 +143,7 @@ void await_document(const Api& c, Cups_stream& s) {
 
 // The job is the service's from now on: followed until its end.
 void handed_over(Cups_stream& s) {
+  s.released = true;
   s.unanswered_since = -1;
   s.phase = Phase::waiting;
   s.next_ask = now();
@@ -149,6 +151,7 @@ void handed_over(Cups_stream& s) {
 
 // A release the service took without a word may have gone through: the job is followed.
 void not_known(Cups_stream& s) {
+  s.released = true;
   s.report = Job_report{Job_end::unknown, Service_silent, false, s.job};
   s.http.reset();
   s.unanswered_since = -1;
@@ -426,6 +429,6 @@ bool Cups_job::streaming() const { return s_->phase == Phase::streaming; }
 
 int Cups_job::id() const { return s_->job; }
 
-std::string Cups_job::name() const { return s_->job > 0 ? s_->queue + "-" + std::to_string(s_->job) : ""; }
+bool Cups_job::released() const { return s_->released; }
 
 }  // namespace bt

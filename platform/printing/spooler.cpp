@@ -422,14 +422,14 @@ Job_report print_report(const Print_rec* p) {
 
 bool print_handed_over(const Print_rec* p) {
   const Spool_state* st = p ? p->st.get() : nullptr;
-  return st && !has_more(*st) && !(st->job && st->job->streaming());
+  return st && !has_more(*st) && (!st->job || st->job->released());
 }
 
 uint64_t print_handed(const Print_rec* p) { return p && p->st ? p->st->handed : 0; }
 
-std::string print_job_name(const Print_rec* p) {
+int print_job_id(const Print_rec* p) {
   const Spool_state* st = p ? p->st.get() : nullptr;
-  return st && st->job ? st->job->name() : std::string();
+  return st && st->job ? st->job->id() : 0;
 }
 
 int spooler_device_fd(const std::string& target) {

@@ -74,13 +74,13 @@ int print_as_text(const Print_rec* p);
 Job_report print_report(const Print_rec* p);
 
 // True once every byte of the printout of an open record has been handed over: a device took
-// it, or a print service job has it whole (and belongs to the service).
+// it, or a print service job has it whole and was released to the printer (it belongs to the
+// service from then on, and ending the record no longer cancels it).
 bool print_handed_over(const Print_rec* p);
 // The bytes of the printout of an open record that the printer has taken so far.
 uint64_t print_handed(const Print_rec* p);
-// The print service job of an open record as the service's commands name it (QUEUE-ID), or
-// empty for a device.
-std::string print_job_name(const Print_rec* p);
+// The print service's id of the job of an open record, once it is made; 0 for a device.
+int print_job_id(const Print_rec* p);
 
 // The descriptor of the printer device an open record prints to, or -1; the status request
 // asks the device through it.

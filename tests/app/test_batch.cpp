@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -208,8 +209,21 @@ TEST_F(Batch, PrinterThatCannotBeHad) {
   // A directory is no printer.
   const Batch_run r = batch({"--print", "--printer=" + dir_.path, file});
   EXPECT_EQ(r.status, Exit_failed);
-  EXPECT_EQ(r.err, "bytaram: No printer installed? Insufficient space on Hard Drive? Other?\n");
+  // The cause first, as F3 tells it, then F3's failure message.
+  EXPECT_EQ(r.err, "bytaram: LPT1 is " + dir_.path + ": " + std::strerror(EISDIR) +
+                       "\nbytaram: No printer installed? Insufficient space on Hard Drive? Other?\n");
   EXPECT_FALSE(exists(Spool_file));
+}
+
+TEST_F(Batch, UsersOwnSpoolFileIsKept) {
+  const std::string file = dir_.file("data.bin", "0123456789abcdef");
+  write_bytes(Spool_file, "notes\n");
+  const std::string port = dir_.path + "/printer.out";
+  const Batch_run r = batch({"--print", "--printer=" + port, file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(read_bytes(port).find("30,31,32,33"), std::string::npos);
+  EXPECT_EQ(read_bytes(Spool_file), "notes\n");
 }
 
 }  // namespace

@@ -141,16 +141,21 @@ class Server:
 
     def job_state(self, queue, job):
         """job-state of a job as the server reports it ("completed", "aborted", ...)."""
+        return self.job_attribute(queue, job, "job-state")
+
+    def job_attribute(self, queue, job, name):
+        """An attribute of a job as the server tells it to the job's owner, as text; None when
+        it tells none."""
         test = os.path.join(self.dir, "get-job.test")
         with open(test, "w") as f:
             f.write('{ OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n'
                     ' ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n'
                     ' ATTR uri printer-uri $uri\n ATTR integer job-id %d\n'
-                    ' ATTR name requesting-user-name root\n DISPLAY job-state\n }\n' % job)
+                    ' ATTR name requesting-user-name root\n DISPLAY %s\n }\n' % (job, name))
         uri = "ipp://%s/printers/%s" % (self.socket.replace("/", "%2F"), queue)
         out = self.run("ipptool", "-tv", uri, test)
-        m = re.search(r"job-state \(enum\) = (\S+)", out)
-        return m.group(1) if m else None
+        m = re.search(r"%s \([^)]*\) = (.*)" % re.escape(name), out)
+        return m.group(1).strip() if m else None
 
     def lp_text(self, queue, text):
         """Prints text with lp as text/plain; the job's id."""
@@ -241,6 +246,18 @@ class ServerTest(unittest.TestCase):
     def start(self, n_lines, seed=3, port=None):
         t, want = start_viewer(self, self.server, self.work.name, n_lines, seed, port)
         return t, want
+
+    def busy_printer(self):
+        """A job of someone else's that the printer takes its time over; our job waits behind it."""
+        hold = os.path.join(os.path.dirname(self.server.capture), "hold")
+        open(hold, "w").close()
+        self.addCleanup(lambda: os.path.exists(hold) and os.unlink(hold))
+        first = os.path.join(self.work.name, "first.txt")
+        with open(first, "wb") as f:
+            f.write(b"an earlier job\r\n")
+        self.lp("lp", "-d", "capture", "-o", "raw", first)
+        self.assertTrue(wait_until(lambda: "now printing" in self.lp("lpstat", "-p", "capture"), 15))
+        return hold
 
 
 def failed_unprinted(reason):

@@ -1,22 +1,24 @@
 """--print to the test's own print server: the printout F3 makes reaches a raw, a filtered and a
-driverless queue in the form each takes, and the job is followed to its end, which the exit
-status tells (0 done, 1 failed with the reason, 3 still held or printing after --wait)."""
+driverless queue in the form each takes, named as F3 names it, and the job is followed to its
+end, which the exit status tells (0 done, 1 failed with the reason, 3 held, still printing or no
+longer known after --wait); more than 120 pages need --yes."""
 
 import glob
 import os
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxterm import binary_path  # noqa: E402
-import test_print  # noqa: E402
-from test_print import ServerTest, as_text, document, hex_lines, pdf_pages, printout, wait_until  # noqa: E402
+from print_server import NO_PRINTER, ServerTest, as_text, document, hex_lines, pdf_pages, printout, wait_until  # noqa: E402,E501
+
+NO_PRINTER_SAID = b"bytaram: " + NO_PRINTER.removesuffix(" Esc Exits.").encode() + b"\n"
 
 
 class BatchServerTest(ServerTest):
-    busy_printer = test_print.RawQueue.busy_printer
-
     def doc(self, n_lines):
         """A document of n_lines in the work directory; its raw printout."""
         data = document(n_lines, 5)
@@ -49,6 +51,52 @@ class RawQueue(BatchServerTest):
         self.assertTrue(wait_until(lambda: len(self.captured()) >= len(want)))
         self.assertEqual(self.captured(), want)
         self.assertFalse(os.path.exists(os.path.join(self.work.name, "p.buf")))
+        # The job is named for its file, as F3 names it.
+        self.assertEqual(self.server.job_attribute("capture", self.server.last_job(), "job-name"), "doc.bin")
+
+    def test_more_than_120_pages_need_yes(self):
+        # 6,002 lines: 121 pages, which only a document of the whole file has.
+        data = document(6002, 5)
+        with open(os.path.join(self.work.name, "doc.bin"), "wb") as f:
+            f.write(data)
+        created = self.server.requests("Create-Job")
+        r = self.print_("--printer=cups:capture", "--whole")
+        self.assertEqual((r.returncode, r.stderr), (2, b"bytaram: the printout of doc.bin has 121 pages; "
+                                                       b"--yes prints them all\n"))
+        self.assertEqual(self.server.requests("Create-Job"), created)
+        want = printout(hex_lines(data), b"doc.bin")
+        r = self.print_("--printer=cups:capture", "--whole", "--yes")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertTrue(wait_until(lambda: len(self.captured()) >= len(want)))
+        self.assertEqual(self.captured(), want)
+        self.assertEqual(want.count(b"\f"), 121)
+
+    def test_a_directory_that_cannot_hold_p_buf_prints_all_the_same(self):
+        want_lines = hex_lines(document(30, 5))
+        self.doc(30)
+        doc = os.path.join(self.work.name, "doc.bin")
+        env = dict(self.env(), TMPDIR=self.work.name)
+        env.pop("XDG_RUNTIME_DIR", None)
+        # No one, root included, makes a file in /proc.
+        r = subprocess.run([binary_path(), "--print", "--printer=cups:capture", doc], cwd="/proc", env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        want = printout(want_lines, doc.encode())
+        self.assertTrue(wait_until(lambda: len(self.captured()) >= len(want)))
+        self.assertEqual(self.captured(), want)
+        self.assertEqual(os.listdir(os.path.join(self.work.name, "bytaram-%d" % os.geteuid())), [])
+
+    def test_the_users_own_p_buf_is_kept(self):
+        notes = os.path.join(self.work.name, "p.buf")
+        with open(notes, "wb") as f:
+            f.write(b"notes\n")
+        want = self.doc(30)
+        r = self.print_("--printer=cups:capture")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertTrue(wait_until(lambda: len(self.captured()) >= len(want)))
+        self.assertEqual(self.captured(), want)
+        with open(notes, "rb") as f:
+            self.assertEqual(f.read(), b"notes\n")
 
     def test_still_held_after_wait_is_status_3_and_the_job_stays(self):
         hold = self.busy_printer()
@@ -59,7 +107,7 @@ class RawQueue(BatchServerTest):
         self.lp("cupsdisable", "-r", "Toner change", "capture")
         out, err = p.communicate(timeout=60)
         self.assertEqual(p.returncode, 3, err)
-        self.assertTrue(err.startswith(b"bytaram: printing held: ") or err.endswith(b" is still printing\n"), err)
+        self.assertRegex(err, rb"^bytaram: (Printing held: .+|job \d+ is still printing)\n$")
         self.assertEqual(len(self.lp("lpstat", "-o").splitlines()), 2)  # it stays with the service
         os.unlink(hold)
 
@@ -72,15 +120,60 @@ class RawQueue(BatchServerTest):
         self.assertIn(b"the printer is not ready after 1 seconds; nothing was printed\n", r.stderr)
         self.assertEqual(self.lp("lpstat", "-o"), "")
 
-    def test_wait_0_names_the_job_and_returns(self):
+    def test_wait_0_prints_the_job_id_and_returns(self):
         want = self.doc(20)
         r = self.print_("--printer=cups:capture", "--wait=0")
         self.assertEqual((r.returncode, r.stderr), (0, b""))
-        job = r.stdout.decode().strip()
-        self.assertRegex(job, r"^capture-\d+$")
+        self.assertRegex(r.stdout, rb"^\d+\n$")
+        job = int(r.stdout)
         self.assertTrue(wait_until(lambda: len(self.captured()) >= len(want)))
         self.assertEqual(self.captured(), want)
-        self.assertEqual(self.server.job_ends("capture", int(job.split("-")[1])), "completed")
+        self.assertEqual(self.server.job_ends("capture", job), "completed")
+
+    def test_a_server_that_stops_answering_after_the_handover_may_still_print(self):
+        hold = self.busy_printer()
+        want = self.doc(30)
+        released = self.server.requests("Release-Job")
+        p = self.start_print("--printer=cups:capture", "--wait=12")
+        pid = self.server.pid()
+        self.addCleanup(lambda: os.kill(pid, signal.SIGCONT))
+        self.assertTrue(wait_until(lambda: self.server.requests("Release-Job") > released, 30))
+        os.kill(pid, signal.SIGSTOP)
+        out, err = p.communicate(timeout=60)
+        os.kill(pid, signal.SIGCONT)
+        self.assertEqual(p.returncode, 3, err)
+        self.assertRegex(err, rb"^bytaram: Printing: the print service does not answer; job \d+ may still print\n$")
+        # The job was the service's: it prints once the printer is free.
+        os.unlink(hold)
+        self.assertTrue(wait_until(lambda: len(self.captured()) >= len(b"an earlier job\r\n" + want)))
+        self.assertEqual(self.captured(), b"an earlier job\r\n" + want)
+
+    def test_a_stream_cut_off_fails_and_prints_nothing(self):
+        with open(os.path.join(self.work.name, "doc.bin"), "wb") as f:
+            f.write(os.urandom(10 * 1024 * 1024))
+        created = self.server.requests("Create-Job")
+        p = self.start_print("--printer=cups:capture", "--whole", "--yes")
+        pid = self.server.pid()
+        self.addCleanup(lambda: os.kill(pid, signal.SIGCONT))
+        self.assertTrue(wait_until(lambda: self.server.requests("Create-Job") > created, 30))
+        # Stopped once the document's first bytes have reached the server (its file of a request
+        # still coming in is named by a number alone), long before its end.
+        def receiving():
+            for f in glob.glob(os.path.join(self.server.dir, "spool", "[0-9]*")):
+                try:
+                    if os.path.basename(f).isdigit() and os.path.getsize(f) > 0:
+                        return True
+                except FileNotFoundError:  # renamed once whole
+                    pass
+            return False
+        self.assertTrue(wait_until(receiving, 30))
+        os.kill(pid, signal.SIGSTOP)
+        out, err = p.communicate(timeout=60)
+        os.kill(pid, signal.SIGCONT)
+        self.assertEqual((p.returncode, err),
+                         (1, b"bytaram: Printing failed: the print service does not answer; nothing was printed\n"))
+        time.sleep(2.0)
+        self.assertEqual(self.captured(), b"")
 
 
 class PdfDriverQueue(BatchServerTest):
@@ -100,13 +193,18 @@ class FailingQueue(BatchServerTest):
         self.doc(10)
         r = self.print_("--printer=cups:broken")
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr, b"bytaram: printing failed: The printer caught fire.\n")
+        self.assertEqual(r.stderr, b"bytaram: Printing failed: The printer caught fire.\n")
 
-    def test_no_such_queue(self):
+    def test_no_printer_tells_its_cause_first(self):
         self.doc(10)
         r = self.print_("--printer=cups:nonesuch", "--wait=1")
-        self.assertEqual(r.returncode, 1)
-        self.assertTrue(r.stderr.startswith(b"bytaram: "), r.stderr)
+        self.assertEqual((r.returncode, r.stderr), (1, b"bytaram: LPT1 is cups:nonesuch: no such queue\n" + NO_PRINTER_SAID))
+        gone = os.path.join(self.work.name, "none.sock")
+        r = subprocess.run([binary_path(), "--print", "--printer=cups:capture", "doc.bin"], cwd=self.work.name,
+                           env=dict(self.env(), CUPS_SERVER=gone), stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=60)
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, b"bytaram: The print service at %s does not answer\n" % gone.encode() + NO_PRINTER_SAID))
 
 
 class DriverlessQueue(BatchServerTest):

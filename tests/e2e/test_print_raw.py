@@ -67,18 +67,6 @@ class RawQueue(ServerTest):
         self.assertTrue(wait_until(lambda: len(self.captured()) >= len(total)))
         self.assertEqual(self.captured(), total)
 
-    def busy_printer(self):
-        """A job of someone else's that the printer takes its time over; our job waits behind it."""
-        hold = os.path.join(os.path.dirname(self.server.capture), "hold")
-        open(hold, "w").close()
-        self.addCleanup(lambda: os.path.exists(hold) and os.unlink(hold))
-        first = os.path.join(self.work.name, "first.txt")
-        with open(first, "wb") as f:
-            f.write(b"an earlier job\r\n")
-        self.lp("lp", "-d", "capture", "-o", "raw", first)
-        self.assertTrue(wait_until(lambda: "now printing" in self.lp("lpstat", "-p", "capture"), 15))
-        return hold
-
     def test_job_on_a_stopped_printer_is_held_then_done(self):
         hold = self.busy_printer()
         t, want = self.start(30)
