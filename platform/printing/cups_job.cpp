@@ -104,10 +104,11 @@ std::string last_error(const Api& c) {
 }
 
 // Sends a request about the job on the job's own connection, made afresh when there is none.
-bool send_on_job(const Api& c, Cups_stream& s, ipp_t* req) {
+bool send_on_job(const Api& c, Cups_stream& s, ipp_t* req, Svc* how_out = nullptr) {
   if (!s.http) s.http.reset(connect_service(c));
   Svc how = Svc::absent;
   const bool sent = s.http && send_ipp(c, s.http.get(), req, s.resource, &how);
+  if (how_out) *how_out = how;
   c.del(req);
   if (!sent) s.http.reset();
   return sent;
@@ -135,8 +136,9 @@ void await_document(const Api& c, Cups_stream& s) {
   const int st = read_status(c, s);
   if (st < 0 || failed_status(st)) return break_stream(s, st < 0 ? Service_silent : last_error(c));
   s.unanswered_since = -1;
-  if (!send_on_job(c, s, job_request(c, IPP_OP_RELEASE_JOB, s.uri, s.job)))
-    return break_stream(s, Service_closed);
+  Svc how = Svc::absent;
+  if (!send_on_job(c, s, job_request(c, IPP_OP_RELEASE_JOB, s.uri, s.job), &how))
+    return break_stream(s, how == Svc::silent ? Service_silent : Service_closed);
   s.phase = Phase::releasing;
   note_unanswered(s);
 }

@@ -189,7 +189,7 @@ class BadInput(unittest.TestCase):
                     # last one is there to go to (a cut document holds 5999).
                     last = 5999 if m.group(1) == "?" else int(m.group(1))
                     t.send("C-NPage")
-                    s = t.wait_for(lambda s: "Line:%-5d" % last in status_row(s), timeout=5)
+                    s = t.wait_for(lambda s: "Line:%-5d" % last in status_row(s), timeout=30)
                     self.assertTrue(frame_whole(s), s.dump())
                     self.quit_and_check(t)
         finally:

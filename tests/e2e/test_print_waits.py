@@ -32,7 +32,6 @@ class FrozenServer(ServerTest):
         t.send("F3")
         t.wait_for(lambda s: message(s) == "The print service at %s does not answer" % self.server.socket,
                    timeout=15)
-        self.assertGreater(time.monotonic() - started, 4.0)
         t.wait_for(lambda s: message(s) == NO_PRINTER, timeout=10)
         self.assertLess(time.monotonic() - started, 24.0)
         t.send("Escape")

@@ -47,6 +47,10 @@ __all__ = ["TmuxTerm", "Screen", "Cell", "binary_path", "FKEY_LINE", "message", 
 
 # The message line between reports.
 FKEY_LINE = "F1 Opens. F2 Saves. F3 Prints. ESC Quits."
+# A wait for the screen or the program's end gives up no sooner than this, however short the
+# caller's bound: on a loaded machine a step that takes a millisecond alone may take seconds.
+# Tests that check how long something took measure it themselves.
+MIN_WAIT_S = 30.0
 
 
 def message(s):
@@ -345,6 +349,7 @@ class TmuxTerm:
 
     def wait_for(self, pred, timeout=10.0, interval=0.05):
         """Captures until pred(screen) holds; returns that screen, or fails showing the last one."""
+        timeout = max(timeout, MIN_WAIT_S)
         end = time.monotonic() + timeout
         while True:
             s = self.capture()
@@ -356,6 +361,7 @@ class TmuxTerm:
 
     def stable(self, timeout=10.0, count=3, interval=0.05):
         """Waits until count captures in a row (and the cursor) are identical; returns the screen."""
+        timeout = max(timeout, MIN_WAIT_S)
         end = time.monotonic() + timeout
         last, same = None, 0
         while True:
@@ -374,6 +380,7 @@ class TmuxTerm:
 
     def wait_exit(self, timeout=10.0):
         """The exit status of bytaram (128 + n when signal n ended it)."""
+        timeout = max(timeout, MIN_WAIT_S)
         end = time.monotonic() + timeout
         while not self.exited():
             if time.monotonic() > end:
