@@ -19,7 +19,7 @@ constexpr const char* Usage =
     "Usage: bytaram [OPTION]... [FILE]\n"
     "  or:  bytaram --dump [--whole] FILE\n"
     "  or:  bytaram --print [--printer=PORT] [--yes] [--wait=SECONDS] [--whole] FILE\n"
-    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 25;\n"
+    "Show FILE as a hex dump, 13 bytes a line, in a terminal of at least 80 x 24;\n"
     "or write the dump or the printout of FILE without a screen.\n"
     "FILE '-' is standard input (a pipe or a redirected file); the keys then come\n"
     "from the terminal. Without --whole the dump holds at most 5,999 lines\n"

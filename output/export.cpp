@@ -238,9 +238,9 @@ std::string saved_message(const std::string& name, const std::string& out, const
   const std::string a = display_name(name), b = display_name(out);
   const size_t fixed = as.size() + tail.size();
   const size_t room = fixed < Msg_cols ? Msg_cols - fixed : 0;
-  const size_t b_room = room - std::min(a.size(), room / 2);
+  const size_t b_room = room - std::min(text_cells(a), room / 2);
   const std::string b_cells = cut_start(b, b_room);
-  return cut_start(a, room - b_cells.size()) + as + b_cells + tail;
+  return cut_start(a, room - text_cells(b_cells)) + as + b_cells + tail;
 }
 
 // NAME.HEX would replace the file the document is read from (a link to it included): saving

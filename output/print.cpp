@@ -126,14 +126,13 @@ std::string job_message(const Job_report& r) {
   if (r.end != Job_end::failed && r.end != Job_end::held) return outcome(r, "");
   const size_t fixed = outcome(r, "").size();
   std::string suffix = r.end == Job_end::failed ? Failed_suffix : Held_suffix;
-  // The service's words as the screen can show them, one cell a character.
+  // The service's words as the screen can show them, cut by cells.
   // The service speaks UTF-8 whatever the locale: its words are decoded as such.
-  std::string reason = display_name(r.reason, true);
+  const std::string reason = display_name(r.reason, true);
   // The keys' hint gives way to the reason when nothing was printed.
-  if (r.unprinted && fixed + reason.size() + suffix.size() > Message_width) suffix.clear();
+  if (r.unprinted && fixed + text_cells(reason) + suffix.size() > Message_width) suffix.clear();
   const size_t room = Message_width - fixed - suffix.size();
-  if (reason.size() > room) reason.resize(room);
-  return outcome(r, reason) + suffix;
+  return outcome(r, std::string(text_head(reason, room))) + suffix;
 }
 
 std::string job_outcome(const Job_report& r) { return outcome(r, r.reason); }

@@ -4,16 +4,20 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/kit/text_cells.h"
+
 namespace bt {
 
-// A name as the screen shows it, wherever it shows one: a string of screen cells (code page 437
-// bytes), never a raw control character. In a UTF-8 locale each UTF-8 character becomes the cell
-// whose glyph it is, or '?' where no cell shows it (a control character, a character outside the
-// code page), and a byte that is not valid UTF-8 becomes the cell of that byte. In any other
-// locale the name is not decoded: each byte is its own cell (which the terminal then shows as its
-// ASCII stand-in), control characters '?'.
+// A name as the screen shows it, wherever it shows one: UTF-8 text for the screen's text cells
+// (text_cells.h), never a raw control character. In a UTF-8 locale each UTF-8 character stays
+// itself, or becomes '?' where nothing shows it (a control or format character, an unassigned
+// one), and a byte that is not valid UTF-8 becomes the code page 437 glyph of that byte. In any
+// other locale the name is not decoded: each byte becomes its glyph (which the terminal then
+// shows as its ASCII stand-in), control characters '?'.
 std::string display_name(const std::string& name);
 std::string display_name(const std::string& name, bool utf8);
+// The cells the name takes on the screen.
+size_t name_cells(const std::string& name);
 // display_name cut to at most width cells; a longer one keeps its end behind "...", as a path
 // names the file at its end.
 std::string fit_name(const std::string& name, size_t width);
@@ -32,7 +36,5 @@ size_t char_step(const std::string& s, size_t i);
 size_t snap(const std::string& s, size_t i);
 // The characters in s[from, to), from and to being boundaries.
 size_t chars_between(const std::string& s, size_t from, size_t to);
-// The UTF-8 bytes of a code point.
-std::string utf8_encode(char32_t cp);
 
 }  // namespace bt

@@ -5,6 +5,7 @@
 
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
+#include "platform/kit/text_cells.h"
 
 namespace bt {
 
@@ -46,7 +47,7 @@ void msg_clear() {
 
 void msg_line(const std::string& text) {
   if (!place()) return;
-  wn_plst(-1, Msg_row, text.c_str(), Msg_win);
+  wn_text(-1, Msg_row, text, Msg_win);
   Shown = text;
 }
 
@@ -59,21 +60,21 @@ void msg_notice(const std::string& text) {
 
 const std::string& msg_text() { return Shown; }
 
-std::string cut_start(const std::string& cells, size_t width) {
-  if (cells.size() <= width) return cells;
+std::string cut_start(const std::string& text, size_t width) {
+  if (text_cells(text) <= width) return text;
   if (width <= 3) return std::string(width, '.');
-  return "..." + cells.substr(cells.size() - (width - 3));
+  return "..." + std::string(text_tail(text, width - 3));
 }
 
-std::string cut_end(const std::string& cells, size_t width) {
-  if (cells.size() <= width) return cells;
+std::string cut_end(const std::string& text, size_t width) {
+  if (text_cells(text) <= width) return text;
   if (width <= 3) return std::string(width, '.');
-  return cells.substr(0, width - 3) + "...";
+  return std::string(text_head(text, width - 3)) + "...";
 }
 
-std::string msg_fit(const std::string& before, const std::string& cells, const std::string& after) {
-  const size_t fixed = before.size() + after.size();
-  return before + cut_start(cells, fixed < Msg_cols ? Msg_cols - fixed : 0) + after;
+std::string msg_fit(const std::string& before, const std::string& text, const std::string& after) {
+  const size_t fixed = text_cells(before) + text_cells(after);
+  return before + cut_start(text, fixed < Msg_cols ? Msg_cols - fixed : 0) + after;
 }
 
 int msg_width() { return Msg_win && Msg_win->shown ? wn_inner_width(Msg_win) : 0; }
@@ -86,7 +87,7 @@ void msg_put(int col, const std::string& cells, uint8_t att) {
   Msg_win->att = att;
   Msg_win->csr_x = static_cast<int16_t>(col);
   Msg_win->csr_y = static_cast<int16_t>(Msg_row);
-  wn_st_qty(cells.c_str(), std::min(room, static_cast<int>(cells.size())), Msg_win);
+  wn_text(col, Msg_row, cells, Msg_win);
   Msg_win->att = Msg_att;
 }
 

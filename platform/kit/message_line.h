@@ -13,20 +13,21 @@ constexpr const char* Fkey_line = "F1 Opens. F2 Saves. F3 Prints. ESC Quits.";
 
 // Every message fits this many columns, the width of the message line.
 constexpr size_t Msg_cols = 80;
-// cells (one byte a cell) in at most width cells: a longer text keeps its end behind "...", as a
-// path names the file at its end.
-std::string cut_start(const std::string& cells, size_t width);
+// Text (as msg_line shows it, text_cells.h) in at most width cells: a longer text keeps its end
+// behind "...", as a path names the file at its end; never half a character.
+std::string cut_start(const std::string& text, size_t width);
 // The same, keeping the start behind which "..." stands: for a typed text, which begins with
 // what the user meant.
-std::string cut_end(const std::string& cells, size_t width);
-// before, cells and after in Msg_cols, cells cut at its start as far as needed, so that the
+std::string cut_end(const std::string& text, size_t width);
+// before, text and after in Msg_cols cells, text cut at its start as far as needed, so that the
 // message's own words always show.
-std::string msg_fit(const std::string& before, const std::string& cells, const std::string& after);
+std::string msg_fit(const std::string& before, const std::string& text, const std::string& after);
 
 // Makes row of win the message line, drawn in att; null hands it back (nothing is shown then).
 void set_message_window(Window* win, int row, uint8_t att);
 // Shows text centred on the message line, replacing what stood there; a text longer than the
-// line is cut at its right edge. Does nothing while the window is not shown.
+// line is cut at its right edge. The text may quote names: it is UTF-8, shown as text_cells.h
+// says. Does nothing while the window is not shown.
 void msg_line(const std::string& text);
 // Shows text on the message line until a key is pressed or Notice_ms have passed, for a report
 // that another message follows. The key ends the notice and is kept to act afterwards; ESC only
@@ -42,8 +43,8 @@ void msg_clear();
 void message_line_reset();
 
 // For a prompt drawn on the message line: its width in cells (0 while the window is not shown)
-// and its attribute; msg_put writes cells (one byte each) from column col in att, cut at the
-// line's right edge, and msg_cursor puts the screen cursor on column col of the line.
+// and its attribute; msg_put writes text (as msg_line takes it) from column col in att, cut at
+// the line's right edge, and msg_cursor puts the screen cursor on column col of the line.
 int msg_width();
 uint8_t msg_att();
 void msg_put(int col, const std::string& cells, uint8_t att);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kit/palette.h"
+#include "platform/kit/text_cells.h"
 
 namespace bt {
 
@@ -42,7 +43,7 @@ void scroll_up(Window* w) {
   for (int y = 1; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const Cell c = Screen.at(inner_x0(w) + x, inner_y0(w) + y);
-      Screen.put(inner_x0(w) + x, inner_y0(w) + y - 1, c.ch, c.att);
+      Screen.put(inner_x0(w) + x, inner_y0(w) + y - 1, c);
     }
   for (int x = 0; x < width; ++x) Screen.put(inner_x0(w) + x, inner_y0(w) + height - 1, ' ', w->att);
 }
@@ -91,7 +92,7 @@ void wn_destroy(Window* w) {
   if (w->shown && (w->flags & WN_SAVE) && !w->under.empty()) {
     size_t i = 0;
     for (int y = w->y1; y <= w->y2; ++y)
-      for (int x = w->x1; x <= w->x2; ++x, ++i) Screen.put(x, y, w->under[i].ch, w->under[i].att);
+      for (int x = w->x1; x <= w->x2; ++x, ++i) Screen.put(x, y, w->under[i]);
   }
   *w = Window{};
 }
@@ -118,12 +119,11 @@ void wn_border(Window* w) {
   Screen.put(w->x1, w->y2, Box_bl, a);
   Screen.put(w->x2, w->y2, Box_br, a);
   if (w->title == nullptr) return;
-  const size_t len = std::strlen(w->title);
+  const size_t len = text_cells(w->title);
   const int inside = wn_inner_width(w);
   if (len == 0 || len > static_cast<size_t>(inside)) return;
   const int x0 = w->x1 + 1 + (inside - static_cast<int>(len)) / 2;
-  for (size_t i = 0; i < len; ++i)
-    Screen.put(x0 + static_cast<int>(i), w->y1, static_cast<uint8_t>(w->title[i]), a);
+  put_text(x0, w->y1, w->title, a, static_cast<int>(len));
 }
 
 void wn_cleol(Window* w) {
@@ -186,6 +186,16 @@ void wn_plst(int col, int row, const char* s, Window* w) {
   const int room = std::max(0, wn_inner_width(w) - col);
   const bool scrolls = w->flags & WN_SCROLL;
   wn_st_qty(s, scrolls ? len : std::min(len, room), w);
+}
+
+void wn_text(int col, int row, const std::string& text, Window* w) {
+  if (!w->shown || row < 0 || row >= wn_inner_height(w)) return;
+  const int width = wn_inner_width(w);
+  if (col == -1) col = std::max(0, (width - static_cast<int>(text_cells(text))) / 2);
+  if (col < 0 || col >= width) return;
+  const int n = put_text(inner_x0(w) + col, inner_y0(w) + row, text, w->att, width - col);
+  w->csr_x = static_cast<int16_t>(col + n);
+  w->csr_y = static_cast<int16_t>(row);
 }
 
 void pl_csr(Window* w) { Screen.set_cursor(inner_x0(w) + w->csr_x, inner_y0(w) + w->csr_y, true); }

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/kit/screen.h"
@@ -17,7 +18,9 @@ struct Window {
   int16_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // screen bounds, border included
   int16_t csr_x = 0, csr_y = 0;            // output position inside
   uint8_t att = 0, bdr_att = 0;
-  const char* title = nullptr;  // centred on the top border; omitted when wider than the inside
+  // Centred on the top border, as text from a name (text_cells.h); omitted when wider than the
+  // inside.
+  const char* title = nullptr;
   uint16_t flags = 0;
   // Kit-private: whether the record was created and is shown, and what it covers.
   bool created = false;
@@ -47,6 +50,10 @@ void wn_cleol(Window* w);
 int wn_st_qty(const char* s, int n, Window* w);
 int wn_printf(Window* w, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void wn_plst(int col, int row, const char* s, Window* w);
+// Writes text from a name (UTF-8, text_cells.h) from col of row in the window's attribute, cut
+// at the window's right edge by cells, never scrolled; col -1 centres it. The output position
+// ends after it.
+void wn_text(int col, int row, const std::string& text, Window* w);
 void pl_csr(Window* w);
 // Writes one character with an attribute at the hardware cursor, which does not move.
 void write_color_char(int ch, int att);

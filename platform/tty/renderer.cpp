@@ -77,6 +77,7 @@ Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
       floor_{param_floor(caps_.cup), param_floor(caps_.vpa), param_floor(caps_.hpa), param_floor(caps_.cuf),
              param_floor(caps_.cub), param_floor(caps_.cud), param_floor(caps_.cuu)},
       mode_(mode),
+      utf8_(utf8),
       glyph_(&glyph_bytes(utf8)),
       canon_(&first_alike(utf8)) {
   static_assert(Blank_mask == static_cast<uint16_t>(~(Fg_mask | Bold)));
@@ -97,6 +98,9 @@ Renderer::Renderer(Term_caps caps, bool utf8, Colour_mode mode)
 void Renderer::set_size(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
+  first_ = first_shown_row(rows);
+  n_rows_ = Scr_rows - first_;
+  want_made_ = false;
   invalidate();
 }
 
@@ -120,6 +124,12 @@ std::string Renderer::end() const {
   if (!caps_.csr.empty()) s += cached(caps_.csr, 0, rows_ - 1);
   s += caps_.cnorm + caps_.rmkx + caps_.rmcup;
   return s;
+}
+
+Renderer::Look Renderer::text_look(const Cell& c) const {
+  const bool tail = c.text == Text_tail;
+  if (!utf8_) return look(Cell{static_cast<uint8_t>(tail ? ' ' : '?'), c.att, 0});
+  return static_cast<Look>(tail ? 0xFFFFu : 0x100u + c.text) << 16 | style_of_[c.att];
 }
 
 Renderer::Look Renderer::blank_look(uint16_t style) const {
@@ -223,9 +233,23 @@ bool Renderer::can_erase(uint16_t t) const {
 void Renderer::put_cell(int x, int y, const Cell& c) {
   move_to(x, y);
   set_style(style_of_[c.att]);
-  out_ += (*glyph_)[c.ch].view();
-  shown_[static_cast<size_t>(y * Scr_cols + x)] = want_[static_cast<size_t>(y * Scr_cols + x)];
-  if (++cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
+  const size_t at = static_cast<size_t>(y * Scr_cols + x);
+  int cells = 1;
+  if (c.text == 0) {
+    out_ += (*glyph_)[c.ch].view();
+  } else if (!utf8_) {
+    out_ += c.text == Text_tail ? ' ' : '?';
+  } else if (c.text == Text_tail) {
+    out_ += ' ';  // a second cell whose first was not drawn with it: none is left to show
+  } else {
+    const Cell_text& t = cell_text(c.text);
+    out_ += t.bytes;
+    cells = t.cells;
+    if (cells == 2 && x + 1 < Scr_cols) shown_[at + 1] = want_[at + 1];
+  }
+  shown_[at] = want_[at];
+  cx_ += cells;
+  if (cx_ >= cols_) cx_ = cy_ = -1;  // the terminal may wrap now or with the next character
 }
 
 void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
@@ -239,7 +263,12 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       continue;
     }
     const uint16_t st = style_of_[c.att];
-    if (blank_[c.ch] && can_erase(st)) {
+    if (c.text == Text_tail && utf8_ && x > 0 && scr.at(x - 1, y).wide()) {
+      put_cell(x - 1, y, scr.at(x - 1, y));  // a wide character is drawn whole, from its first cell
+      ++x;
+      continue;
+    }
+    if (!c.text && blank_[c.ch] && can_erase(st)) {
       int n = 0, changed = 0;
       while (x + n < Scr_cols && wrow[x + n] == want) changed += row[x + n++] != want;
       // An erase is one byte at least, and worth it only where it saves more than two: the
@@ -266,7 +295,7 @@ void Renderer::draw_range(const Screen_mem& scr, int y, int x, int last) {
       bool same = true;
       for (int i = cx_; i < x && same; ++i) {
         const Cell& u = scr.at(i, y);
-        same = row[i] == wrow[i] && style_of_[u.att] == style_ && style_ != No_style;
+        same = row[i] == wrow[i] && !u.text && style_of_[u.att] == style_ && style_ != No_style;
         bytes += (*glyph_)[u.ch].n;
       }
       if (same && bytes < plan_motion(x, y).bytes) {
@@ -294,7 +323,7 @@ uint16_t Renderer::fill_style(const Screen_mem& scr, int from, int to, Look fill
     for (int x = 0; x < Scr_cols; ++x) {
       const Cell& c = scr.at(x, y);
       const uint16_t st = style_of_[c.att];
-      if (blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
+      if (!c.text && blank_[c.ch] && can_erase(st)) ++blanks[static_cast<uint16_t>(st & Blank_mask)];
     }
   int now = 0;
   if (fill != Unknown)
@@ -368,6 +397,7 @@ void Renderer::scroll(const Screen_mem& scr) {
   v.fill = scroll_fill();
   v.top = top_;
   v.bot = bot_;
+  v.rows = n_rows_;
   v.csr_bytes = cached(caps_.csr, 0, rows_ - 1).size();
   const Scroll_choice c = choose_scroll(v);
   if (c.shift == 0) return;
@@ -392,10 +422,11 @@ void Renderer::draw_side(const Screen_mem& scr) {
   if (cols_ < Scr_cols + Side_cols) return;
   // While the side area is not shown the terminal's own blanks stand there, as a clear leaves them.
   const Cell blank{' ', Att_blank};
-  for (int y = 0; y < Scr_rows; ++y)
+  // Its rows move up with the screen's on a terminal of 24 rows.
+  for (int y = 0; y < n_rows_; ++y)
     for (int x = 0; x < Side_cols; ++x) {
       const size_t i = static_cast<size_t>(y * Side_cols + x);
-      const Cell& c = scr.side_shown ? scr.side[i] : blank;
+      const Cell& c = scr.side_shown ? scr.side[i + static_cast<size_t>(first_ * Side_cols)] : blank;
       const uint16_t st = scr.side_shown ? style_of_[c.att] : Default;
       const Look want = static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
       if (side_shown_[i] == want) continue;
@@ -407,11 +438,16 @@ void Renderer::draw_side(const Screen_mem& scr) {
     }
 }
 
-const std::string& Renderer::frame(const Screen_mem& scr) {
+const std::string& Renderer::frame(const Screen_mem& whole) {
   out_.clear();
+  const Screen_mem& scr = first_ ? shifted_ : whole;
+  if (first_) {
+    std::copy(whole.cells.begin() + first_ * Scr_cols, whole.cells.end(), shifted_.cells.begin());
+    shifted_.set_cursor(whole.cur_x, whole.cur_y - first_, whole.cur_visible);
+  }
   // A cell's look depends on the cell alone: it is made again only for the rows that changed.
-  static_assert(sizeof(Cell) == 2);
-  for (int y = 0; y < Scr_rows; ++y) {
+  static_assert(sizeof(Cell) == 4);
+  for (int y = 0; y < n_rows_; ++y) {
     const size_t at = static_cast<size_t>(y * Scr_cols);
     if (want_made_ && std::memcmp(&scr.cells[at], &made_from_[at], Scr_cols * sizeof(Cell)) == 0) continue;
     for (size_t i = at; i < at + Scr_cols; ++i) want_[i] = look(scr.cells[i]);
@@ -426,7 +462,7 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
   // motions and colour changes (when there are few; a repaint goes row by row).
   std::vector<Group>& groups = groups_;
   groups.clear();
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < n_rows_; ++y) {
     if (row_done(y)) continue;
     const Look* row = &shown_[static_cast<size_t>(y * Scr_cols)];
     const Look* wrow = &want_[static_cast<size_t>(y * Scr_cols)];
@@ -458,8 +494,9 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
       groups.erase(groups.begin() + static_cast<ptrdiff_t>(best));
     }
   }
-  draw_side(scr);
-  const int want_cursor = scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) ? 1 : 0;
+  draw_side(whole);
+  const int want_cursor =
+      scr.cur_visible && Screen_mem::inside(scr.cur_x, scr.cur_y) && scr.cur_y < n_rows_ ? 1 : 0;
   if (want_cursor) move_to(scr.cur_x, scr.cur_y);
   if (want_cursor != cursor_on_) {
     out_ += want_cursor ? caps_.cnorm : caps_.civis;
@@ -469,8 +506,8 @@ const std::string& Renderer::frame(const Screen_mem& scr) {
 }
 
 std::string Renderer::notice() {
-  constexpr std::string_view Long = "Please make the terminal at least 80 x 25";
-  constexpr std::string_view Short = "80 x 25 needed";
+  constexpr std::string_view Long = "Please make the terminal at least 80 x 24";
+  constexpr std::string_view Short = "80 x 24 needed";
   invalidate();
   std::string_view text = static_cast<int>(Long.size()) <= cols_ ? Long : Short;
   if (static_cast<int>(text.size()) > cols_) text = text.substr(0, static_cast<size_t>(std::max(cols_, 0)));

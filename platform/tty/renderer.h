@@ -28,7 +28,7 @@ class Renderer {
 
   // The terminal's size; what it shows is unknown from now on.
   void set_size(int cols, int rows);
-  bool fits() const { return cols_ >= Scr_cols && rows_ >= Scr_rows; }
+  bool fits() const { return screen_fits(cols_, rows_); }
   // Taking the terminal: the alternate screen and keypad transmit mode.
   std::string begin();
   // The bytes that make the terminal show scr; empty when it already does. They are kept until
@@ -48,9 +48,13 @@ class Renderer {
   static constexpr uint16_t No_style = 0xFFFF;
 
   Look look(const Cell& c) const {
+    if (c.text) return text_look(c);
     const uint16_t st = style_of_[c.att];
     return static_cast<Look>((*canon_)[c.ch]) << 16 | (blank_[c.ch] ? st & Blank_mask : st);
   }
+  // A cell of text from a name: its text's number above the 256 glyphs, the second cell of a
+  // wide character as 0xFFFF. Without UTF-8 such a cell shows '?', its second cell a blank.
+  Look text_look(const Cell& c) const;
   // What a blank cell shows does not depend on its foreground.
   static constexpr uint16_t Blank_mask = 0xFEF0;  // all but the foreground and bold
   // Whether a row of the terminal shows what the frame wants there.
@@ -109,8 +113,14 @@ class Renderer {
     size_t cup, vpa, hpa, cuf, cub, cud, cuu;
   } floor_;
   Colour_mode mode_;
+  bool utf8_;
   int cols_ = Scr_cols;
   int rows_ = Scr_rows;
+  // The first row of screen memory shown (on 24 rows the top row is left out) and the rows of
+  // the terminal that show the screen; the model below counts the terminal's rows.
+  int first_ = 0;
+  int n_rows_ = Scr_rows;
+  Screen_mem shifted_;  // screen memory from first_ on, where the frame starts below its top
   const std::array<Glyph_bytes, 256>* glyph_;          // the bytes each character shows as
   const std::array<uint8_t, 256>* canon_;              // the first byte with the same glyph
   std::array<bool, 256> blank_{};                      // the glyph is a blank

@@ -37,10 +37,10 @@ uint64_t row_hash(const uint32_t* row) {
 // off the screen.
 Prefix shifted_diffs(const Scroll_view& v, int k) {
   Prefix p{};
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < v.rows; ++y) {
     const int src = y + k;
     int d = Scr_cols;
-    if (src >= 0 && src < Scr_rows) {
+    if (src >= 0 && src < v.rows) {
       const uint32_t* from = row_of(v.shown, src);
       const uint32_t* to = row_of(v.want, y);
       d = std::memcmp(from, to, Scr_cols * sizeof(uint32_t)) == 0 ? 0 : row_diff(from, to);
@@ -53,7 +53,7 @@ Prefix shifted_diffs(const Scroll_view& v, int k) {
 // Cells of each wanted row that a row scrolled in would not already show.
 Prefix fill_diffs(const Scroll_view& v) {
   Prefix p{};
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < v.rows; ++y) {
     int d = 0;
     const uint32_t* row = row_of(v.want, y);
     for (int x = 0; x < Scr_cols; ++x) d += row[x] != v.fill;
@@ -71,13 +71,13 @@ struct Rows {
 };
 
 // Worth a closer look only where at least two changed rows are found again k rows away.
-bool shift_likely(const Rows& h, int k) {
+bool shift_likely(const Rows& h, int rows, int k) {
   int found = 0;
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < rows; ++y) {
     const int src = y + k;
     const size_t i = static_cast<size_t>(y);
-    found += src >= 0 && src < Scr_rows && h.want[i] != h.shown[i] &&
-             h.want[i] == h.shown[static_cast<size_t>(src)];
+    found +=
+        src >= 0 && src < rows && h.want[i] != h.shown[i] && h.want[i] == h.shown[static_cast<size_t>(src)];
   }
   return found >= 2;
 }
@@ -87,8 +87,8 @@ void best_region(const Scroll_view& v, int k, const Prefix& in_place, const Pref
                  Scroll_choice& best) {
   const Prefix moved = shifted_diffs(v, k);
   const int a = std::abs(k);
-  for (int top = 0; top < Scr_rows; ++top)
-    for (int bot = top + a; bot < Scr_rows; ++bot) {
+  for (int top = 0; top < v.rows; ++top)
+    for (int bot = top + a; bot < v.rows; ++bot) {
       // Up: rows top..bot-a receive the shown rows a below, bot-a+1..bot come in blank.
       // Down: rows top+a..bot receive the shown rows a above, top..top+a-1 come in blank.
       const int moved_from = k > 0 ? top : top + a;
@@ -110,19 +110,19 @@ Scroll_choice choose_scroll(const Scroll_view& v) {
   if (!v.up_ok && !v.down_ok) return best;
   const Prefix in_place = shifted_diffs(v, 0);
   int rows_changed = 0;
-  for (int y = 0; y < Scr_rows; ++y) rows_changed += span(in_place, y, y) > 0;
+  for (int y = 0; y < v.rows; ++y) rows_changed += span(in_place, y, y) > 0;
   // A cursor moved by a line changes three rows (the status row and the two it leaves and
   // enters); only more can be a scroll worth its sequences.
   if (rows_changed < 4) return best;
   Rows h;
-  for (int y = 0; y < Scr_rows; ++y) {
+  for (int y = 0; y < v.rows; ++y) {
     h.want[static_cast<size_t>(y)] = row_hash(row_of(v.want, y));
     h.shown[static_cast<size_t>(y)] = row_hash(row_of(v.shown, y));
   }
   const Prefix fills = fill_diffs(v);
   for (int k = -Max_shift; k <= Max_shift; ++k) {
     if (k == 0 || (k > 0 && !v.up_ok) || (k < 0 && !v.down_ok)) continue;
-    if (shift_likely(h, k)) best_region(v, k, in_place, fills, best);
+    if (shift_likely(h, v.rows, k)) best_region(v, k, in_place, fills, best);
   }
   return best;
 }

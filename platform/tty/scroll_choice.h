@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/kit/screen.h"
+
 namespace bt {
 
 // What the renderer knows when it looks for a scroll. Looks are the renderer's cell looks
-// (glyph and visible colours), Scr_cols x Scr_rows of them, row by row.
+// (glyph and visible colours), Scr_cols of them a row, row by row, for the rows of the terminal
+// that show the screen (Scr_rows, or one fewer on a terminal of 24 rows).
 struct Scroll_view {
   const uint32_t* shown = nullptr;  // what the terminal shows
   const uint32_t* want = nullptr;   // what the frame wants
@@ -16,6 +19,7 @@ struct Scroll_view {
   size_t csr_bytes = 0;             // what setting the scroll region over the whole screen takes
   bool up_ok = false;               // the terminal can scroll up (rows move towards the top)
   bool down_ok = false;
+  int rows = Scr_rows;
 };
 
 // The scroll found worth most: rows top..bot shifted by shift rows (up when positive), and the

@@ -264,7 +264,7 @@ std::string Tty_terminal::end_bytes() const { return mouse_on_ ? Mouse_off + r_-
 bool Tty_terminal::to_screen(Mouse_report m) {
   // While the notice stands in for the screen, no cell of it is shown. A terminal of 24 rows
   // shows the screen without its top row.
-  if (rows_ == Scr_rows - 1) ++m.y;
+  m.y += first_shown_row(rows_);
   if (!r_->fits() || m.x >= Scr_cols || m.y >= Scr_rows) return false;
   mouse_ = m;
   return true;

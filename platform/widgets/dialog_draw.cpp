@@ -3,9 +3,11 @@
 #include "platform/widgets/dialog_draw.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/files/file_names.h"
 #include "platform/kit/screen.h"
+#include "platform/kit/text_cells.h"
 
 namespace bt {
 
@@ -19,11 +21,11 @@ constexpr int Notice_col = 1, Notice_w = 50, Count_col = 39, Count_w = 12;
 constexpr int Ok_col = 16, Cancel_col = 26;
 
 constexpr uint8_t Att_body = Dialog_att;
-constexpr uint8_t Att_field = Att_viewer;             // yellow on blue, as the viewer
-constexpr uint8_t Att_focus = Att_background;         // bright white on red, as the background
-constexpr uint8_t Att_notice = Att_highlight;         // red on cyan, as the highlight
-constexpr char More_right = static_cast<char>(0xAF);  // » : the text goes on to the right
-constexpr char More_left = static_cast<char>(0xAE);   // « : the text began further left
+constexpr uint8_t Att_field = Att_viewer;      // yellow on blue, as the viewer
+constexpr uint8_t Att_focus = Att_background;  // bright white on red, as the background
+constexpr uint8_t Att_notice = Att_highlight;  // red on cyan, as the highlight
+constexpr const char* More_right = "\u00BB";   // the text goes on to the right
+constexpr const char* More_left = "\u00AB";    // the text began further left
 
 constexpr const char* Dir_label = "Dir:";
 constexpr const char* Name_label = "Name:";
@@ -32,31 +34,38 @@ constexpr const char* Ok_text = "[ Ok ]";
 constexpr const char* Cancel_text = "[ Cancel ]";
 
 // Text cut or padded to exactly width cells; a cut is marked in the last cell.
-std::string fit(std::string s, int width) {
+std::string fit(std::string_view s, int width) {
   const auto w = static_cast<size_t>(width);
-  if (s.size() > w) {
-    s.resize(w);
-    s.back() = More_right;
+  std::string out;
+  if (text_cells(s) > w) {
+    out = text_head(s, w - 1);
+    out.append(w - 1 - text_cells(out), ' ');
+    out += More_right;
+    return out;
   }
-  s.resize(w, ' ');
-  return s;
+  out = s;
+  out.append(w - text_cells(out), ' ');
+  return out;
 }
 
 // Like fit, but a long text keeps its end (where a path names the directory itself).
-std::string fit_tail(std::string s, int width) {
+std::string fit_tail(std::string_view s, int width) {
   const auto w = static_cast<size_t>(width);
-  if (s.size() > w) {
-    s = s.substr(s.size() - w);
-    s.front() = More_left;
-  }
-  return fit(std::move(s), width);
+  if (text_cells(s) <= w) return fit(s, width);
+  return fit(More_left + std::string(text_tail(s, w - 1)), width);
 }
 
-void put(Window& w, int col, int row, const std::string& cells, uint8_t att) {
+// The text with its first cell (two, for a wide character) shown as a mark.
+std::string mark_start(const std::string& s, const char* mark) {
+  if (s.empty()) return s;
+  const std::string_view first = text_head(s, 1);
+  if (first.empty()) return mark + std::string(" ") + std::string(text_tail(s, text_cells(s) - 2));
+  return mark + s.substr(first.size());
+}
+
+void put(Window& w, int col, int row, const std::string& text, uint8_t att) {
   w.att = att;
-  w.csr_x = static_cast<int16_t>(col);
-  w.csr_y = static_cast<int16_t>(row);
-  wn_st_qty(cells.c_str(), static_cast<int>(cells.size()), &w);
+  wn_text(col, row, text, &w);
 }
 
 }  // namespace
@@ -69,7 +78,7 @@ void draw_dialog(Dialog& d, Window& w) {
   put(w, Label_col, Row_name, Name_label, Att_body);
   d.scroll_field();
   std::string shown = display_name(d.field.substr(d.fscroll));
-  if (d.fscroll > 0 && !shown.empty()) shown.front() = More_left;
+  if (d.fscroll > 0) shown = mark_start(shown, More_left);
   put(w, Field_col, Row_name, fit(shown, Field_w), d.focus == Focus::field ? Att_focus : Att_field);
 
   for (int r = 0; r < List_rows; ++r) {
@@ -92,8 +101,7 @@ void draw_dialog(Dialog& d, Window& w) {
 
   if (d.focus == Focus::field) {
     // As many cells as the name shows before the edit position, in whatever locale.
-    w.csr_x =
-        static_cast<int16_t>(Field_col + display_name(d.field.substr(d.fscroll, d.fpos - d.fscroll)).size());
+    w.csr_x = static_cast<int16_t>(Field_col + name_cells(d.field.substr(d.fscroll, d.fpos - d.fscroll)));
     w.csr_y = Row_name;
     pl_csr(&w);
   } else {

@@ -71,9 +71,11 @@ void Dialog::scroll_field() {
   const auto room = static_cast<size_t>(Field_w);
   fpos = snap(field, fpos);
   fscroll = std::min(snap(field, fscroll), fpos);
-  while (chars_between(field, fscroll, fpos) >= room) fscroll += char_step(field, fscroll);
+  // Cells, not characters: a wide character takes two.
+  const auto cells = [&](size_t from, size_t to) { return name_cells(field.substr(from, to - from)); };
+  while (cells(fscroll, fpos) >= room) fscroll += char_step(field, fscroll);
   // After a deletion, show as much of the text as fits rather than a blank field.
-  while (fscroll > 0 && chars_between(field, snap(field, fscroll - 1), field.size()) < room)
+  while (fscroll > 0 && cells(snap(field, fscroll - 1), field.size()) < room)
     fscroll = snap(field, fscroll - 1);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/shell.h"
 #include "app/version.h"
@@ -11,8 +12,11 @@
 #include "platform/kit/palette.h"
 #include "platform/kit/terminal.h"
 #include "platform/kit/window.h"
+#include "platform/tty/renderer.h"
+#include "platform/tty/terminfo.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/process.h"
+#include "tests/support/vt_screen.h"
 
 namespace bt::test {
 namespace {
@@ -54,6 +58,62 @@ TEST_F(Startup, WithoutArgumentShowsTheWelcomeScreen) {
   EXPECT_EQ(term_->last.cur_x, 11);  // the cursor on the first hex digit
   EXPECT_EQ(term_->last.cur_y, 4);
   EXPECT_TRUE(term_->last.cur_visible);
+}
+
+// The screen as a terminal of 80 columns and the given rows shows it: every frame presented,
+// turned into bytes by the renderer and replayed into a model terminal.
+class Terminal_rows : public App_test {
+ protected:
+  Vt_screen& follow(int rows) {
+    const Term_caps caps = [] {
+      Term_caps c;
+      EXPECT_EQ(load_caps("tmux-256color", {}, c), Caps_error::none);
+      return c;
+    }();
+    r_.emplace(caps, true, Colour_mode::sixteen);
+    r_->set_size(Scr_cols, rows);
+    vt_.emplace(Scr_cols, rows, caps.bce);
+    vt_->feed(r_->begin());
+    term_->on_present = [this](const Screen_mem& scr) { vt_->feed(r_->frame(scr)); };
+    return *vt_;
+  }
+  std::optional<Renderer> r_;
+  std::optional<Vt_screen> vt_;
+};
+
+// The rows of a golden text from row first on.
+std::string from_row(const std::string& golden, int first) {
+  size_t at = 0;
+  for (int i = 0; i < first; ++i) at = golden.find('\n', at) + 1;
+  return golden.substr(at);
+}
+
+TEST_F(Terminal_rows, TwentyFourRowsShowTheScreenWithoutItsTopRow) {
+  for (const int rows : {24, 25}) {
+    SCOPED_TRACE(rows);
+    const Vt_screen& vt = follow(rows);
+    EXPECT_EQ(run({}, {KEY_ESC}), 0);
+    EXPECT_EQ(screen_chars(term_->last), welcome_chars()) << "screen memory is the same";
+    EXPECT_EQ(vt_chars(vt), from_row(welcome_chars(), 25 - rows));
+    EXPECT_EQ(vt_atts(vt), from_row(welcome_atts(), 25 - rows));
+    EXPECT_EQ(vt.cx, 11);
+    EXPECT_EQ(vt.cy, rows - 21) << "the cursor on the first hex digit";
+    EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+  }
+}
+
+TEST_F(Terminal_rows, TitleInAnyScriptIsCentredByCells) {
+  const Utf8_locale utf8;
+  const std::string name = "\u65e5\u672c\u8a9e \u041f\u0440\u0438\u0432\u0435\u0442.txt";  // 17 cells
+  dir_.file(name, "AB");
+  const Vt_screen& vt = follow(24);
+  run({name}, {KEY_ESC});
+  const std::string row = "          +" + std::string(21, '-') + name + std::string(21, '-') + "+         \n";
+  EXPECT_EQ(screen_chars(term_->last, 0, 2, 79, 2), row);
+  EXPECT_EQ(from_row(vt_chars(vt), 1).substr(0, row.size()), row) << "the terminal's cells agree";
+  EXPECT_EQ(screen_atts(term_->last, 0, 2, 79, 2),
+            std::string(10, 'R') + std::string(61, 'b') + std::string(9, 'R') + "\n");
+  EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
 }
 
 TEST_F(Startup, TwoArgumentsAreTakenAsNone) {
@@ -134,6 +194,19 @@ TEST_F(Message_line, MessageLongerThanTheLineIsCutAndNothingScrolls) {
   msg_line(longer);
   EXPECT_EQ(row_text(Screen, 24), std::string(80, 'a'));
   EXPECT_EQ(count_att(Screen, 0x4F, 0, 0, 79, 23), 80 * 24);
+}
+
+TEST_F(Message_line, NameInAnyScriptIsCentredAndCutByCells) {
+  const Utf8_locale utf8;
+  const std::string wide = "\u65e5\u672c.bin";  // 8 cells
+  msg_line("Cannot open " + wide + ": No such file");
+  EXPECT_EQ(row_text(Screen, 24), std::string(23, ' ') + "Cannot open " + wide + ": No such file");
+  std::string longer = "a";
+  for (int i = 0; i < 40; ++i) longer += "\u65e5";
+  msg_line(longer);
+  EXPECT_EQ(row_text(Screen, 24), centred_row(longer));
+  EXPECT_EQ(Screen.at(79, 24), (Cell{' ', Att_message, 0})) << "no half of a wide character";
+  EXPECT_TRUE(Screen.at(77, 24).wide());
 }
 
 class Keys : public App_test {};

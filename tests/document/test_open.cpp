@@ -102,7 +102,7 @@ TEST_F(Open_command, ChosenFileReplacesTheDocumentUnderItsFullPath) {
   const Case cases[] = {
       {"a file in a subdirectory", "data.bin", 20, 2, 26, "data.bin", "data.bin"},
       {"a name that names no file", "missing.bin", -1, 1, 0, "missing.bin", "missing.bin"},
-      {"a name with control and non-UTF-8 bytes", "odd\x1b[2J\xff", 13, 1, 13, "odd?[2J\xff", "odd?[2J~"},
+      {"a name with control and non-UTF-8 bytes", "odd\x1b[2J\xff", 13, 1, 13, "odd?[2J\u00a0", "odd?[2J~"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

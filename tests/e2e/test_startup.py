@@ -114,7 +114,7 @@ class Resize(unittest.TestCase):
             t.wait_for(started)
             full = t.stable()
             t.resize(70, 20)
-            s = t.wait_for(lambda s: any("80 x 25" in line for line in s.lines()))
+            s = t.wait_for(lambda s: any("at least 80 x 24" in line for line in s.lines()))
             s = t.stable()
             rows = [y for y, line in enumerate(s.lines()) if line.strip()]
             self.assertEqual(len(rows), 1, s.dump())
@@ -134,7 +134,7 @@ class Resize(unittest.TestCase):
             with TmuxTerm(args=["data.bin"], cwd=d) as t:
                 t.wait_for(lambda s: "F1 Opens" in s.text(24))
                 t.resize(70, 20)
-                t.wait_for(lambda s: any("80 x 25" in line for line in s.lines()))
+                t.wait_for(lambda s: any("at least 80 x 24" in line for line in s.lines()))
                 # Keys are served in order: by the time ESC ends the program, F2 and F7 were read.
                 t.send("Down", "F2", "F7", "F10")
                 t.send("Escape")
@@ -148,7 +148,7 @@ class Resize(unittest.TestCase):
             during = t.wait_for(lambda s: "Bytaram version" in s.text(24))
             shown = time.monotonic()
             t.resize(70, 20)
-            t.wait_for(lambda s: any("80 x 25" in line for line in s.lines()), timeout=5)
+            t.wait_for(lambda s: any("at least 80 x 24" in line for line in s.lines()), timeout=5)
             t.resize(80, 25)
             s = t.wait_for(lambda s: "Bytaram version" in s.text(24), timeout=5)
             # Both redraws came well inside the 20-second wait, from screen memory.

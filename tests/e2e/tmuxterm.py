@@ -210,6 +210,11 @@ def parse_capture(text, width, height):
                 continue
             ch = line[pos]
             pos += 1
+            if unicodedata.combining(ch) and row:
+                # A combining mark joins the character before it, in that character's cell.
+                base = len(row) - 1 if row[-1].ch else len(row) - 2
+                row[base] = row[base]._replace(ch=row[base].ch + ch)
+                continue
             row.append(Cell(ch, *state))
             if unicodedata.east_asian_width(ch) in ("W", "F"):
                 row.append(Cell("", *state))

@@ -154,7 +154,7 @@ TEST_F(Export, MessageShowsTheNameAsTheScreenShowsNames) {
   Filename = "caf\xc3\xa9\x1b.bin";
   load(dir_.file("x", "x"));
   ASSERT_EQ(save(), 1);
-  EXPECT_EQ(message_, "caf\x82?.bin has been saved as caf\x82?.HEX" + Tail);
+  EXPECT_EQ(message_, "caf\xc3\xa9?.bin has been saved as caf\xc3\xa9?.HEX" + Tail);
   EXPECT_EQ(read_bytes("caf\xc3\xa9\x1b.HEX").size(), 56u) << "the file has the name's own bytes";
 }
 

@@ -369,7 +369,7 @@ TEST(Printout_text, JobMessagesFitTheLine) {
        "Printing failed: " + std::string(40, 'r') + "  F3 Prints. ESC Quits."},
       {{Job_end::held, std::string(100, 'r')}, "Printing held: " + std::string(53, 'r') + "  ESC Quits."},
       // The service's words as the screen shows them: control bytes never reach the terminal.
-      {{Job_end::failed, "caf\xC3\xA9\x1B[2J"}, "Printing failed: caf\x82?[2J  F3 Prints. ESC Quits."},
+      {{Job_end::failed, "caf\xC3\xA9\x1B[2J"}, "Printing failed: caf\xC3\xA9?[2J  F3 Prints. ESC Quits."},
       // A job cut off and cancelled: the reason keeps its room, the keys' hint gives way.
       {{Job_end::failed, "the print service does not answer", true},
        "Printing failed: the print service does not answer; nothing was printed"},
@@ -380,8 +380,18 @@ TEST(Printout_text, JobMessagesFitTheLine) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(job_message(c.report), c.message);
-    EXPECT_LE(job_message(c.report).size(), 80u);
+    EXPECT_LE(text_cells(job_message(c.report)), 80u);
   }
+}
+
+TEST(Printout_text, JobMessagesCutWideWordsByCells) {
+  const Utf8_locale utf8;
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\u65E5";  // two cells each
+  const std::string m = job_message({Job_end::failed, wide});
+  EXPECT_EQ(text_cells(m), 80u) << m;
+  EXPECT_EQ(m.substr(0, 17), "Printing failed: ");
+  EXPECT_EQ(m.substr(m.size() - 23), "  F3 Prints. ESC Quits.") << "the message's own words stay";
 }
 
 }  // namespace

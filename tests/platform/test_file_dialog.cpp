@@ -34,10 +34,15 @@ int snapshot() {
   return 0;
 }
 
-// The bytes of cells x0..x1 of row y, trailing blanks removed.
+// The bytes of cells x0..x1 of row y, trailing blanks removed; a cell of text from a name as
+// its text (a wide character's once).
 std::string cells(const Screen_mem& s, int x0, int x1, int y) {
   std::string out;
-  for (int x = x0; x <= x1; ++x) out += static_cast<char>(s.at(x, y).ch);
+  for (int x = x0; x <= x1; ++x) {
+    const Cell& c = s.at(x, y);
+    if (c.text == Text_tail) continue;
+    out += c.text ? cell_text(c.text).bytes : std::string(1, static_cast<char>(c.ch));
+  }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -390,6 +395,34 @@ TEST_F(File_dialog, NamesAreShownSafelyAndOpenWithTheirOwnBytes) {
   EXPECT_EQ(filename, invalid);
   EXPECT_EQ(fullname, odd + "/" + invalid);
   EXPECT_EQ(::access(fullname.c_str(), R_OK), 0);  // the real bytes name the file
+}
+
+TEST_F(File_dialog, NamesInAnyScriptAreListedAndCutByCells) {
+  const Utf8_locale utf8;
+  const std::string dir = root + "/scripts";
+  fs::create_directory(dir);
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\u65e5";  // 60 cells
+  for (const std::string& n :
+       {std::string("\u041f\u0440\u0438\u0432\u0435\u0442.txt"), "x" + wide + ".bin", std::string("\u00f8l")})
+    write_bytes(dir + "/" + n, "x");
+  path = dir;
+  ASSERT_EQ(run({Down, Enter, Tab, Esc}), 0);
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  // The list's 42 cells: the name cut before a character that would cross the mark.
+  EXPECT_EQ(read_dialog(Frames[0]).rows,
+            (std::vector<std::string>{"../", "x" + times("\u65e5", 20) + "\xaf", "\u00f8l",
+                                      "\u041f\u0440\u0438\u0432\u0435\u0442.txt"}));
+  // The field keeps the end being edited: the mark over the first cell, a blank for the second
+  // cell of the wide character it covers; the cursor after the name's last cell.
+  const Screen_mem& field = Frames[3];
+  EXPECT_EQ(read_dialog(field).field, "\xae " + times("\u65e5", 18) + ".bin");
+  EXPECT_TRUE(field.cur_visible);
+  EXPECT_EQ(field.cur_x, Field_x + 42);
 }
 
 TEST_F(File_dialog, LongNamesAreCutOnScreenOnly) {

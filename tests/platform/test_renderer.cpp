@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/tty/colour_choice.h"
 #include "platform/kit/glyphs.h"
 #include "platform/kit/keys.h"
+#include "platform/kit/text_cells.h"
+#include "platform/tty/colour_choice.h"
 #include "platform/tty/renderer.h"
 #include "platform/tty/terminfo.h"
 #include "tests/support/golden.h"
@@ -33,6 +34,22 @@ int terminal_colour(int pc) {
 Vt_cell expected(const Cell& c, Colour_mode mode, bool utf8) {
   Vt_cell v;
   v.ch = utf8 ? cp437_glyph(c.ch) : static_cast<char32_t>(static_cast<unsigned char>(glyph_bytes(false)[c.ch].b[0]));
+  if (c.text == Text_tail) {
+    v.ch = utf8 ? Vt_wide_tail : U' ';
+  } else if (c.text && !utf8) {
+    v.ch = U'?';
+  } else if (c.text) {
+    // The text's characters: the first in the cell, the marks joined to it.
+    const std::string& t = cell_text(c.text).bytes;
+    std::u32string chars;
+    for (size_t i = 0; i < t.size();) {
+      char32_t cp;
+      i += std::max<size_t>(1, utf8_decode(t, i, cp));
+      chars += cp;
+    }
+    v.ch = chars[0];
+    v.marks = chars.substr(1);
+  }
   const int fg = c.att & 15, bg = c.att >> 4;
   switch (mode) {
     case Colour_mode::sixteen:
@@ -55,25 +72,28 @@ struct Seen {
   char32_t ch;
   int fg, bg;
   bool bold;
+  std::u32string marks;
   bool operator==(const Seen&) const = default;
 };
 Seen seen(const Vt_cell& c) {
   int fg = c.fg < 0 ? -1 : c.fg, bg = c.bg < 0 ? -2 : c.bg;
   if (c.rev) std::swap(fg, bg);
-  if (c.ch == U' ') return {U' ', 0, bg, false};
-  return {c.ch, fg, bg, c.bold};
+  if (c.ch == U' ' && c.marks.empty()) return {U' ', 0, bg, false, {}};
+  return {c.ch, fg, bg, c.bold, c.marks};
 }
 
-// The first cell where the terminal differs from screen memory, or "".
+// The first cell where the terminal differs from screen memory, or "". A terminal of 24 rows
+// shows screen memory from its second row on.
 // Where the terminal has no alternate screen or cannot hide the cursor, the renderer cannot
 // ask for them.
 std::string difference(const Vt_screen& vt, const Screen_mem& s, Colour_mode mode, bool utf8,
                        const Term_caps& caps) {
   if (!vt.errors.empty()) return "sequence the terminal does not know: " + vt.errors.front();
   if (vt.alternate != !caps.smcup.empty()) return "not on the alternate screen";
-  for (int y = 0; y < Scr_rows; ++y)
+  const int first = first_shown_row(vt.rows());
+  for (int y = 0; y < vt.rows(); ++y)
     for (int x = 0; x < Scr_cols; ++x) {
-      const Seen want = seen(expected(s.at(x, y), mode, utf8)), got = seen(vt.at(x, y));
+      const Seen want = seen(expected(s.at(x, y + first), mode, utf8)), got = seen(vt.at(x, y));
       if (!(want == got)) {
         char buf[160];
         std::snprintf(buf, sizeof buf,
@@ -83,11 +103,11 @@ std::string difference(const Vt_screen& vt, const Screen_mem& s, Colour_mode mod
         return buf;
       }
     }
-  const bool visible = s.cur_visible && Screen_mem::inside(s.cur_x, s.cur_y);
+  const bool visible = s.cur_visible && Screen_mem::inside(s.cur_x, s.cur_y) && s.cur_y >= first;
   if (vt.cursor_visible != (visible || caps.civis.empty())) return "cursor visibility";
-  if (visible && (vt.cx != s.cur_x || vt.cy != s.cur_y))
+  if (visible && (vt.cx != s.cur_x || vt.cy != s.cur_y - first))
     return "cursor at " + std::to_string(vt.cx) + "," + std::to_string(vt.cy) + " not " +
-           std::to_string(s.cur_x) + "," + std::to_string(s.cur_y);
+           std::to_string(s.cur_x) + "," + std::to_string(s.cur_y - first);
   return "";
 }
 
@@ -116,9 +136,9 @@ std::string case_name(const Term_case& c) {
 
 // A renderer for one terminal case and the model terminal its bytes are replayed into.
 struct Replay {
-  explicit Replay(const Term_case& c)
-      : tc(c), caps(caps_for(c.term)), r(caps, c.utf8, c.mode), vt(Scr_cols, Scr_rows, caps.bce) {
-    r.set_size(Scr_cols, Scr_rows);
+  explicit Replay(const Term_case& c, int rows = Scr_rows)
+      : tc(c), caps(caps_for(c.term)), r(caps, c.utf8, c.mode), vt(Scr_cols, rows, caps.bce) {
+    r.set_size(Scr_cols, rows);
     vt.feed(r.begin());
   }
   // Replays the frame that brings the terminal to s: where the terminal then differs, or "".
@@ -134,24 +154,37 @@ struct Replay {
 
 // Random frames of the kinds a viewer makes: cells and runs written, blocks of rows moved up or
 // down (scrolling), blank runs, the cursor moved, shown and hidden, and now and then the whole
-// terminal disturbed from outside and repainted.
-TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
+// terminal disturbed from outside and repainted; with names, text in any script written over
+// all of it (wide characters, combining marks), on a terminal of the given rows.
+void replay_random_frames(int rows, bool names) {
   const uint8_t atts[] = {0x4F, 0x70, 0x1E, 0x34, 0x07, 0x1F, 0x4E, 0x0F};
+  const char* texts[] = {"\u041f\u0440\u0438\u0432\u0435\u0442",
+                         "\u65e5\u672c\u8a9e",
+                         "e\u0301\u0302",
+                         "\U0001f600x",
+                         "\u00f8",
+                         "\uff57\uff49\uff44\uff45",
+                         "\u0301",
+                         "a\u65e5 b"};
   for (const Term_case& tc : Terms) {
-    SCOPED_TRACE(case_name(tc));
-    Replay rp(tc);
+    SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
+    Replay rp(tc, rows);
     Renderer& r = rp.r;
     Vt_screen& vt = rp.vt;
     const Term_caps& caps = rp.caps;
     std::mt19937 rng(1234);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    Screen_mem s;
+    screen_reset();
+    Screen_mem& s = Screen;  // where text from names is written
     s.fill(' ', 0x4F);
     for (int frame = 0; frame < 600; ++frame) {
       const int kind = pick(10);
       if (kind < 3) {
         for (int i = pick(20); i >= 0; --i)
-          s.put(pick(80), pick(25), static_cast<uint8_t>(pick(256)), atts[pick(8)]);
+          if (names && pick(2))
+            put_text(pick(80), pick(25), texts[pick(8)], atts[pick(8)], 1 + pick(8));
+          else
+            s.put(pick(80), pick(25), static_cast<uint8_t>(pick(256)), atts[pick(8)]);
       } else if (kind < 5) {
         // Rows top..bot move by k, new rows come in with fresh text.
         const int top = pick(20), bot = top + 2 + pick(25 - top - 2), k = 1 + pick(3);
@@ -187,9 +220,39 @@ TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
     }
     EXPECT_TRUE(vt.cursor_visible);
     EXPECT_EQ(vt.top, 0);
-    EXPECT_EQ(vt.bot, Scr_rows - 1);
+    EXPECT_EQ(vt.bot, rows - 1);
     EXPECT_TRUE(vt.errors.empty());
   }
+}
+
+TEST(Renderer_replay, TerminalShowsScreenMemoryAfterEveryRandomFrame) {
+  replay_random_frames(Scr_rows, false);
+  replay_random_frames(Scr_rows - 1, false);
+}
+
+TEST(Renderer_replay, NamesInAnyScriptShowAsScreenMemoryHoldsThem) {
+  const Utf8_locale utf8;
+  replay_random_frames(Scr_rows, true);
+  replay_random_frames(Scr_rows - 1, true);
+}
+
+TEST(Renderer_replay, CellChangedNextToAWideCharacterLeavesItWhole) {
+  // Cheaper than a motion, the cells between the cursor and a change are written again; those
+  // of a name's text never are, as their bytes are no glyph of the code page.
+  const Utf8_locale utf8;
+  const Term_caps caps = caps_for("xterm-256color");
+  Renderer r(caps, true, Colour_mode::sixteen);
+  r.set_size(Scr_cols, Scr_rows);
+  Vt_screen vt(Scr_cols, Scr_rows, caps.bce);
+  vt.feed(r.begin());
+  screen_reset();
+  Screen.fill(' ', 0x1E);
+  put_text(10, 5, "a\u65e5\u672c", 0x1E, 10);
+  Screen.set_cursor(13, 5, true);
+  vt.feed(r.frame(Screen));
+  Screen.put(15, 5, 'z', 0x1E);
+  vt.feed(r.frame(Screen));
+  EXPECT_EQ(difference(vt, Screen, Colour_mode::sixteen, true, caps), "");
 }
 
 // Frames of the real viewer under long random key sequences: moves, scrolls, the file dialog,
@@ -202,9 +265,10 @@ TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
                       KEY_PGDN,      KEY_PGUP,      KEY_HOME, KEY_END,   KEY_CTRL_HOME, KEY_CTRL_END,
                       KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN, KEY_DOWN,  KEY_UP,     KEY_F10,
                       KEY_F1,        KEY_TAB,    'a',         KEY_ENTER, KEY_F2};
+  for (const int rows : {Scr_rows, Scr_rows - 1})
   for (const Term_case& tc : Terms) {
-    SCOPED_TRACE(case_name(tc));
-    Replay rp(tc);
+    SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
+    Replay rp(tc, rows);
     std::mt19937 rng(99);
     std::vector<int> script;
     for (int i = 0; i < 700; ++i) script.push_back(keys[rng() % std::size(keys)]);
@@ -232,12 +296,14 @@ TEST_F(Viewer_replay, WideTerminalShowsTheSideAreaBesideTheScreen) {
                       KEY_CTRL_HOME, KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_END, KEY_F10};
   constexpr int Cols = 120;
   const Term_case cases[] = {Terms[0], Terms[1], Terms[3], Terms[5], Terms[7]};
+  for (const int rows : {Scr_rows, Scr_rows - 1})
   for (const Term_case& tc : cases) {
-    SCOPED_TRACE(case_name(tc));
+    SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
+    const int first = first_shown_row(rows);
     const Term_caps caps = caps_for(tc.term);
     Renderer r(caps, tc.utf8, tc.mode);
-    r.set_size(Cols, Scr_rows);
-    Vt_screen vt(Cols, Scr_rows, caps.bce);
+    r.set_size(Cols, rows);
+    Vt_screen vt(Cols, rows, caps.bce);
     vt.feed(r.begin());
     std::mt19937 rng(5);
     std::vector<int> script;
@@ -248,10 +314,11 @@ TEST_F(Viewer_replay, WideTerminalShowsTheSideAreaBesideTheScreen) {
     term_->on_present = [&](const Screen_mem& s) {
       vt.feed(r.frame(s));
       if (diff.empty()) diff = difference(vt, s, tc.mode, tc.utf8, caps);
-      for (int y = 0; y < Scr_rows && diff.empty(); ++y)
+      for (int y = 0; y < rows && diff.empty(); ++y)
         for (int x = Scr_cols; x < Cols && diff.empty(); ++x) {
           const bool in_side = s.side_shown && x < Scr_cols + Side_cols;
-          const Seen want = in_side ? seen(expected(s.side[static_cast<size_t>(y * Side_cols + x - Scr_cols)], tc.mode,
+          const size_t at = static_cast<size_t>((y + first) * Side_cols + x - Scr_cols);
+          const Seen want = in_side ? seen(expected(s.side[at], tc.mode,
                                                    tc.utf8))
                                     : seen(Vt_cell{});
           if (!(seen(vt.at(x, y)) == want)) diff = "cell " + std::to_string(x) + "," + std::to_string(y);

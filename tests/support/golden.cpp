@@ -23,15 +23,16 @@
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
 #include "platform/kit/clock.h"
-#include "platform/tty/colour_choice.h"
 #include "platform/kit/console.h"
 #include "platform/kit/event.h"
 #include "platform/kit/key_input.h"
 #include "platform/kit/message_line.h"
-#include "platform/process/process.h"
-#include "platform/process/signals.h"
+#include "platform/kit/text_cells.h"
 #include "platform/kit/video.h"
 #include "platform/kit/window.h"
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
+#include "platform/tty/colour_choice.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/seams/process.h"
@@ -67,6 +68,14 @@ char char_letter(uint8_t ch) {
   }
 }
 
+// A cell as text: its character, or for a cell of text from a name that text (nothing for the
+// second cell of a wide character, which the first one covers).
+std::string cell_chars(const Cell& c) {
+  if (c.text == Text_tail) return "";
+  if (c.text) return cell_text(c.text).bytes;
+  return std::string(1, char_letter(c.ch));
+}
+
 template <typename F>
 std::string block(const Screen_mem& s, int x0, int y0, int x1, int y1, F f) {
   std::string out;
@@ -79,7 +88,7 @@ std::string block(const Screen_mem& s, int x0, int y0, int x1, int y1, F f) {
 }  // namespace
 
 std::string screen_chars(const Screen_mem& s, int x0, int y0, int x1, int y1) {
-  return block(s, x0, y0, x1, y1, [](const Cell& c) { return char_letter(c.ch); });
+  return block(s, x0, y0, x1, y1, cell_chars);
 }
 
 std::string screen_atts(const Screen_mem& s, int x0, int y0, int x1, int y1) {
@@ -206,11 +215,10 @@ std::string counting_file(const Temp_dir& dir, const std::string& name, size_t n
 }
 
 std::string centred_row(const std::string& text) {
-  std::string row(Scr_cols, ' ');
-  if (text.size() >= row.size())
-    row = text.substr(0, row.size());
-  else
-    row.replace((row.size() - text.size()) / 2, text.size(), text);
+  // Counted in cells, as text from names takes them.
+  const size_t cells = text_cells(text), width = Scr_cols;
+  std::string row =
+      cells >= width ? std::string(text_head(text, width)) : std::string((width - cells) / 2, ' ') + text;
   while (!row.empty() && row.back() == ' ') row.pop_back();
   return row;
 }

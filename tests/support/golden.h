@@ -18,7 +18,8 @@ namespace bt::test {
 // . 07 (the blank screen), ? anything else.
 char att_letter(uint8_t att);
 // Rows y0..y1 and columns x0..x1 (inclusive) as text, one line per row: printable ASCII as
-// itself, the box-drawing bytes as + - |, the byte 0 as a blank, anything else as ~.
+// itself, the box-drawing bytes as + - |, the byte 0 as a blank, anything else as ~; a cell of
+// text from a name as its UTF-8 text (a wide character's once, for both its cells).
 std::string screen_chars(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,
                          int y1 = Scr_rows - 1);
 std::string screen_atts(const Screen_mem& s, int x0 = 0, int y0 = 0, int x1 = Scr_cols - 1,

@@ -2,8 +2,14 @@
 // motion, erasing, scrolling, the scroll region, SGR and the private modes.
 #include "tests/support/vt_screen.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/kit/text_cells.h"
+#include "tests/support/golden.h"
 
 namespace bt::test {
 
@@ -28,18 +34,53 @@ Vt_cell Vt_screen::blank() const {
 void Vt_screen::scribble(unsigned seed) {
   for (size_t i = 0; i < cur().size(); ++i) {
     seed = seed * 1103515245u + 12345u;
-    cur()[i] = Vt_cell{static_cast<char32_t>('!' + (seed >> 16) % 90), static_cast<int>((seed >> 8) % 8),
-                       static_cast<int>((seed >> 12) % 8), (seed & 1) != 0, false};
+    cur()[i] = Vt_cell{static_cast<char32_t>('!' + (seed >> 16) % 90),
+                       static_cast<int>((seed >> 8) % 8),
+                       static_cast<int>((seed >> 12) % 8),
+                       (seed & 1) != 0,
+                       false,
+                       {}};
   }
   cx = static_cast<int>(seed % static_cast<unsigned>(cols_));
   cy = static_cast<int>((seed >> 7) % static_cast<unsigned>(rows_));
-  pen_ = Vt_cell{U' ', 2, 5, true, false};
+  pen_ = Vt_cell{U' ', 2, 5, true, false, {}};
+}
+
+namespace {
+int char_width(char32_t c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  const locale_t old = uselocale(utf8 ? utf8 : LC_GLOBAL_LOCALE);
+  const int w = wcwidth(static_cast<wchar_t>(c));
+  uselocale(old);
+  return w;
+}
+}  // namespace
+
+// A wide character of which one cell is written over or erased is gone from both.
+void Vt_screen::split_wide(int x, int y) {
+  if (x < 0 || x >= cols_) return;
+  auto at = [&](int i) -> Vt_cell& { return cur()[static_cast<size_t>(y * cols_ + i)]; };
+  if (at(x).ch == Vt_wide_tail && x > 0)
+    at(x - 1) = blank();
+  else if (x + 1 < cols_ && at(x + 1).ch == Vt_wide_tail)
+    at(x + 1) = blank();
 }
 
 void Vt_screen::erase(int x0, int y0, int x1, int y1) {
-  for (int y = y0; y <= y1; ++y)
-    for (int x = (y == y0 ? x0 : 0); x <= (y == y1 ? x1 : cols_ - 1); ++x)
-      cur()[static_cast<size_t>(y * cols_ + x)] = blank();
+  for (int y = y0; y <= y1; ++y) {
+    const int from = y == y0 ? x0 : 0, to = y == y1 ? x1 : cols_ - 1;
+    split_wide(from, y);
+    split_wide(to, y);
+    for (int x = from; x <= to; ++x) cur()[static_cast<size_t>(y * cols_ + x)] = blank();
+  }
+}
+
+void Vt_screen::join(char32_t mark) {
+  int x = wrap_pending_ ? cx : cx - 1;
+  if (x < 0) return error("a combining mark without a character");
+  Vt_cell* c = &cur()[static_cast<size_t>(cy * cols_ + x)];
+  if (c->ch == Vt_wide_tail && x > 0) c = &cur()[static_cast<size_t>(cy * cols_ + x - 1)];
+  c->marks += mark;
 }
 
 void Vt_screen::scroll_up(int n) {
@@ -75,17 +116,30 @@ void Vt_screen::reverse_index() {
 }
 
 void Vt_screen::put(char32_t c) {
-  if (wrap_pending_) {
+  const int w = c < 0x80 ? 1 : char_width(c);
+  if (w == 0) return join(c);
+  if (w < 0) error("a character no terminal shows: " + std::to_string(static_cast<unsigned>(c)));
+  if (wrap_pending_ || (w == 2 && cx == cols_ - 1)) {
+    if (!wrap_pending_) error("a wide character at the last column");
     cx = 0;
     line_feed();
   }
+  split_wide(cx, cy);
+  if (w == 2) split_wide(cx + 1, cy);
   Vt_cell cell = pen_;
   cell.ch = c;
+  cell.marks.clear();
   cur()[static_cast<size_t>(cy * cols_ + cx)] = cell;
-  if (cx == cols_ - 1)
+  if (w == 2) {
+    cell.ch = Vt_wide_tail;
+    cur()[static_cast<size_t>(cy * cols_ + cx + 1)] = cell;
+  }
+  if (cx + (w == 2 ? 1 : 0) >= cols_ - 1) {
+    cx = cols_ - 1;
     wrap_pending_ = true;
-  else
-    ++cx;
+  } else {
+    cx += w == 2 ? 2 : 1;
+  }
 }
 
 void Vt_screen::sgr(const std::vector<int>& p) {
@@ -233,9 +287,9 @@ void Vt_screen::feed(std::string_view bytes) {
           error("control " + std::to_string(b));
         } else if (b < 0x80) {
           put(b);
-        } else if (b >= 0xC2 && b <= 0xEF) {
-          u_need_ = b < 0xE0 ? 1 : 2;
-          u_ = b & (b < 0xE0 ? 0x1F : 0x0F);
+        } else if (b >= 0xC2 && b <= 0xF4) {
+          u_need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+          u_ = b & (b < 0xE0 ? 0x1F : b < 0xF0 ? 0x0F : 0x07);
         } else {
           error("byte " + std::to_string(b));
         }
@@ -290,6 +344,44 @@ void Vt_screen::feed(std::string_view bytes) {
         break;
     }
   }
+}
+
+std::string vt_chars(const Vt_screen& vt) {
+  std::string out;
+  for (int y = 0; y < vt.rows(); ++y) {
+    for (int x = 0; x < vt.cols(); ++x) {
+      const Vt_cell& c = vt.at(x, y);
+      std::u32string text;
+      switch (c.ch) {
+        case Vt_wide_tail: break;
+        case U'\u2500': text = U"-"; break;
+        case U'\u2502': text = U"|"; break;
+        case U'\u250C':
+        case U'\u2510':
+        case U'\u2514':
+        case U'\u2518': text = U"+"; break;
+        default: text = c.ch + c.marks;
+      }
+      for (const char32_t ch : text) out += utf8_encode(ch);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string vt_atts(const Vt_screen& vt) {
+  // Terminal colour number to PC colour: terminals count red as 1, the PC blue.
+  constexpr int Pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string out;
+  for (int y = 0; y < vt.rows(); ++y) {
+    for (int x = 0; x < vt.cols(); ++x) {
+      const Vt_cell& c = vt.at(x, y);
+      const int fg = c.fg < 0 ? 7 : Pc[c.fg & 7] | (c.fg & 8), bg = c.bg < 0 ? 0 : Pc[c.bg & 7] | (c.bg & 8);
+      out += att_letter(static_cast<uint8_t>(bg << 4 | fg));
+    }
+    out += '\n';
+  }
+  return out;
 }
 
 }  // namespace bt::test
