@@ -29,26 +29,39 @@ install_missing() {
   apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+}
+
+build() {  # build DIR [cmake options...]: configures with the options, then builds everything
+  configure "$@"
+  cmake --build "$1" -j "$JOBS"
 }
 
 case "${1:-}" in
   run)
     shift
     install_missing deps/build.txt
-    build "$ROOT/build" -DBYTARAM_TESTS=OFF
+    # A first configure leaves the tests out (their packages may be missing); one that
+    # ./dev.sh test made keeps them. Either way only the program is built.
+    if [ -f "$ROOT/build/CMakeCache.txt" ]; then
+      configure "$ROOT/build"
+    else
+      configure "$ROOT/build" -DBYTARAM_TESTS=OFF
+    fi
+    cmake --build "$ROOT/build" -j "$JOBS" --target bytaram
     exec "$ROOT/build/app/bytaram" "$@"
     ;;
   test)
     install_missing deps/build.txt deps/test.txt
-    build "$ROOT/build" -DBYTARAM_WERROR=ON
-    (cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS" --timeout 900)
-    build "$ROOT/build-asan" -DBYTARAM_SANITIZE=ON -DBYTARAM_WERROR=ON
+    # The tests are asked for explicitly, whatever an earlier ./dev.sh run configured, and a
+    # run that finds no test fails.
+    build "$ROOT/build" -DBYTARAM_TESTS=ON -DBYTARAM_WERROR=ON
+    (cd "$ROOT/build" && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900)
+    build "$ROOT/build-asan" -DBYTARAM_TESTS=ON -DBYTARAM_SANITIZE=ON -DBYTARAM_WERROR=ON
     (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-       ctest --output-on-failure -j "$JOBS" -L unit --timeout 900)
+       ctest --output-on-failure --no-tests=error -j "$JOBS" -L unit --timeout 900)
     for extra in "$ROOT"/tests/extra/*.sh; do
       [ -e "$extra" ] || continue
       echo "== $(basename "$extra")"

@@ -46,6 +46,7 @@ constexpr const char* Usage =
     "      --color[=WHEN] colour the screen: 'auto' (the default: when the terminal\n"
     "                    has colours and NO_COLOR is not set), 'always' (also\n"
     "                    when WHEN is left out) or 'never'\n"
+    "      --no-mouse    leave the mouse to the terminal (also BYTARAM_MOUSE=off)\n"
     "  --                end of the options: the next argument is the file, even if\n"
     "                    it begins with '-'\n"
     "\n"
@@ -65,6 +66,13 @@ constexpr const char* Usage =
     "  ESC  quit (with the inspector open: close it)\n"
     "  Ctrl-L  draw the whole terminal again\n"
     "  Ctrl-Z  suspend to the shell; fg brings the viewer back\n"
+    "  Alt-1 to Alt-9, Alt-0      the same as F1 to F10\n"
+    "  Alt-Home, Alt-End          the same as Ctrl-PgUp, Ctrl-PgDn\n"
+    "          for terminals that keep those keys for their own menus and tabs;\n"
+    "          ESC typed at once before the digit acts as Alt\n"
+    "  Mouse   the wheel moves three lines; a click on a hex pair or a character puts\n"
+    "          the cursor there; a click on F1 Opens., F2 Saves., F3 Prints. or\n"
+    "          ESC Quits. acts as that key; Shift and drag selects text as usual\n"
     "\n"
     "Printing goes to the first of LPT1 to LPT3: BYTARAM_LPT1 to BYTARAM_LPT3 name a\n"
     "printer device, a FIFO, a file, cups:QUEUE or cups-raw:QUEUE (the exact bytes,\n"
@@ -90,6 +98,7 @@ constexpr const char* Usage =
     "\n"
     "The whole manual: man bytaram\n";
 
+constexpr const char* Mouse_off_value = "off";  // of BYTARAM_MOUSE
 constexpr const char* Try_help = "Try 'bytaram --help' for more information.\n";
 constexpr const char* Colour_values = "Valid arguments are: 'always', 'never', 'auto'\n";
 
@@ -105,6 +114,7 @@ enum Long_code : int {
   Opt_printer,
   Opt_yes,
   Opt_wait,
+  Opt_no_mouse,
 };
 constexpr option Long_options[] = {
     {"help", no_argument, nullptr, Opt_help},         {"version", no_argument, nullptr, Opt_version},
@@ -112,7 +122,7 @@ constexpr option Long_options[] = {
     {"goto", required_argument, nullptr, Opt_goto},   {"dump", no_argument, nullptr, Opt_dump},
     {"print", no_argument, nullptr, Opt_print},       {"printer", required_argument, nullptr, Opt_printer},
     {"yes", no_argument, nullptr, Opt_yes},           {"wait", required_argument, nullptr, Opt_wait},
-    {nullptr, 0, nullptr, 0},
+    {"no-mouse", no_argument, nullptr, Opt_no_mouse}, {nullptr, 0, nullptr, 0},
 };
 // The longest --wait: a day.
 constexpr int64_t Max_wait_seconds = 86400;
@@ -193,7 +203,7 @@ std::string conflict(const Given& g, size_t files) {
 
 const char* usage_text() { return Usage; }
 
-Options parse_options(int argc, char** argv, const char* no_color) {
+Options parse_options(int argc, char** argv, const char* no_color, const char* mouse_setting) {
   Options o;
   bool colour_given = false;
   Given given;
@@ -222,6 +232,7 @@ Options parse_options(int argc, char** argv, const char* no_color) {
         break;
       case 'w':
       case Opt_whole: o.whole = true; break;
+      case Opt_no_mouse: o.mouse = false; break;
       case Opt_dump: given.dump = true; break;
       case Opt_print: given.print = true; break;
       case Opt_yes:
@@ -296,6 +307,7 @@ Options parse_options(int argc, char** argv, const char* no_color) {
     o.file = files.front();
   }
   if (!colour_given && no_color != nullptr && no_color[0] != '\0') o.colour = Colour_choice::never;
+  if (mouse_setting != nullptr && std::strcmp(mouse_setting, Mouse_off_value) == 0) o.mouse = false;
   return o;
 }
 

@@ -19,6 +19,7 @@ struct Options {
   std::string file;
   Colour_choice colour = Colour_choice::automatic;
   bool whole = false;     // -w: the document is the whole file
+  bool mouse = true;      // false: --no-mouse or BYTARAM_MOUSE=off
   bool has_goto = false;  // -g: the cursor starts on byte goto_offset
   uint64_t goto_offset = 0;
   std::string goto_text;  // the offset as typed, blanks around it dropped
@@ -31,9 +32,11 @@ struct Options {
 // Reads argv. An option is an argument of two or more characters that begins with '-' and
 // comes before "--"; every other argument is a file argument. Parsing stops at the first of
 // -h, -V or a bad option. --dump and --print take exactly one file argument and exclude each
-// other; --printer, --yes and --wait belong to --print, and --goto to the screen. no_color is the value of NO_COLOR (nullptr when it is not set): set
-// and not empty, it turns colour off unless --color says otherwise.
-Options parse_options(int argc, char** argv, const char* no_color);
+// other; --printer, --yes and --wait belong to --print, and --goto to the screen. no_color is the
+// value of NO_COLOR (nullptr when it is not set): set and not empty, it turns colour off unless
+// --color says otherwise. mouse_setting is the value of BYTARAM_MOUSE: "off" leaves the mouse to
+// the terminal, as --no-mouse does.
+Options parse_options(int argc, char** argv, const char* no_color, const char* mouse_setting = nullptr);
 
 // The text of --help.
 const char* usage_text();

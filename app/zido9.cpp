@@ -8,6 +8,7 @@
 
 #include "app/batch.h"
 #include "app/critical.h"
+#include "app/event_keys.h"
 #include "app/find.h"
 #include "app/go_to.h"
 #include "app/open.h"
@@ -27,6 +28,7 @@
 #include "platform/kit/event.h"
 #include "platform/kit/key_input.h"
 #include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
 #include "platform/kit/terminal.h"
 #include "platform/kit/video.h"
 #include "platform/kit/window.h"
@@ -114,6 +116,7 @@ std::optional<int> handle_options(const Options& opts) {
     case Options::Action::print: break;
   }
   set_colour_choice(opts.colour);
+  set_mouse_wanted(opts.mouse);
   Whole = opts.whole;
   const bool from_stdin = opts.has_file && opts.file == Stdin_name;
   if (from_stdin && stdin_is_terminal()) {
@@ -196,6 +199,7 @@ void main_loop() {
   report_whole_changes(&Editor);
   for (;;) {
     wait_event();
+    event_as_key();
     editor_event(&Editor, &Editor_win);
     if (inspector_event(&Editor, &Editor_win)) continue;
     if (Event.type != 0) continue;
@@ -210,7 +214,7 @@ void main_loop() {
 }  // namespace
 
 int zido9_main(int argc, char** argv) {
-  const Options opts = parse_options(argc, argv, std::getenv("NO_COLOR"));
+  const Options opts = parse_options(argc, argv, std::getenv("NO_COLOR"), std::getenv("BYTARAM_MOUSE"));
   if (const std::optional<int> status = handle_options(opts)) return *status;
   name_the_file(opts);
   if (const std::optional<int> status = start_up()) return *status;

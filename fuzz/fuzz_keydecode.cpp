@@ -1,6 +1,7 @@
 // The key decoder under arbitrary terminal input, split into reads at arbitrary times: every key
-// it gives is a PC key code, nothing stays pending once the escape timeout has passed, and how
-// the bytes are split into reads at one moment does not change the keys.
+// it gives is a PC key code, an Alt key or a mouse report, nothing stays pending once the escape
+// timeout has passed, and how the bytes are split into reads at one moment does not change the
+// keys or the reports.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -17,10 +18,16 @@ std::vector<int> drain(Key_decoder& d) {
   std::vector<int> out;
   while (d.has_key()) {
     const int k = d.take_key();
-    // A character code (1 to 255) or 256 + a BIOS scan code, alone or with Alt.
-    const int base = bt::is_alt_key(k) ? bt::alt_base(k) : k;
-    if (base <= 0 || base > 256 + 255) bt::fuzz::fail("key code " + std::to_string(k));
     out.push_back(k);
+    if (k == Key_mouse) {
+      const Mouse_report& m = d.mouse();
+      if (m.x < 0 || m.y < 0) bt::fuzz::fail("mouse report off the screen's corner");
+      out.insert(out.end(), {m.x, m.y, m.button, m.wheel, m.release, m.motion, m.shift, m.alt, m.ctrl});
+      continue;
+    }
+    // A character code (1 to 255) or 256 + a BIOS scan code, alone or with Alt.
+    const int base = is_alt_key(k) ? alt_base(k) : k;
+    if (base <= 0 || base > 256 + 255) bt::fuzz::fail("key code " + std::to_string(k));
   }
   return out;
 }

@@ -1,9 +1,13 @@
 # Installation of the program and its manual page, and the Debian package built from them.
 include(GNUInstallDirs)
 
-# The manual page carries the version of the build it was installed with.
-configure_file(${CMAKE_SOURCE_DIR}/man/bytaram.1 ${CMAKE_BINARY_DIR}/man/bytaram.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/man/bytaram.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page is read from the tree as it stands (man ./man/bytaram.1) and installed as it
+# is, so it names the version itself; a version bumped here and not there stops the build.
+file(STRINGS ${CMAKE_SOURCE_DIR}/man/bytaram.1 BYTARAM_MAN_TH REGEX "^\\.TH ")
+if(NOT BYTARAM_MAN_TH MATCHES "\"bytaram ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "man/bytaram.1 does not name version ${PROJECT_VERSION} in its .TH line: ${BYTARAM_MAN_TH}")
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/man/bytaram.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The print service's library is loaded with dlopen at the first print, so the package tools do
 # not see it in the binary; the file found here is what its dependency is derived from. It is a

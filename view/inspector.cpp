@@ -101,6 +101,12 @@ void inspector_reset() { Inspector = Inspector_rec{}; }
 
 bool inspector_is_open() { return Inspector.place != Inspector_place::closed; }
 
+bool inspector_covers(int x, int y) {
+  if (Inspector.place != Inspector_place::top && Inspector.place != Inspector_place::bottom) return false;
+  const Window& w = Inspector.win;
+  return x >= w.x1 && x <= w.x2 && y >= w.y1 && y <= w.y2;
+}
+
 std::vector<std::string> inspector_lines(const Inspection& in, int width, bool two_columns) {
   std::vector<std::string> out;
   auto add = [&](const Inspect_item& item) {

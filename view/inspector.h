@@ -25,6 +25,9 @@ void inspector_reset();
 constexpr int Inspector_side_min_cols = Scr_cols + Side_cols;
 
 bool inspector_is_open();
+// Whether the inspector, open over the dump, covers screen cell (x, y): a click there is on the
+// inspector, not on the bytes under it.
+bool inspector_covers(int x, int y);
 // Opens the inspector, or brings it up to date with the cursor and the terminal's width.
 void draw_inspector(Editor_rec* editor, Window* viewer);
 // Closes it and gives the dump back its rows.

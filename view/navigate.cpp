@@ -9,6 +9,8 @@
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
 #include "view/display.h"
+#include "view/inspector.h"
+#include "view/pointer.h"
 
 namespace bt {
 
@@ -137,34 +139,51 @@ void check_cstart(Editor_rec* editor) {
   }
 }
 
+namespace {
+
+void apply_key(Editor_rec* editor, Window* win, int16_t key) {
+  const int16_t rows = rows_of(editor);
+  // Input read only as far as it is needed: enough lines for the move, all for the last line.
+  if (key == KEY_CTRL_PGDN)
+    doc_need(editor, UINT64_MAX);
+  else if (key == KEY_DOWN || key == KEY_PGDN)
+    doc_need(editor, static_cast<uint64_t>(editor->top_line + 2 * rows + 1) * Bytes_per_line + 1);
+  switch (key) {
+    case KEY_HOME: editor->col = 0; break;
+    case KEY_UP:
+    case KEY_PGUP:
+    case KEY_CTRL_PGUP: editor->redraw |= move_up(editor, win, key); break;
+    case KEY_LEFT: move_left(editor); break;
+    case KEY_RIGHT: move_right(editor); break;
+    case KEY_END: editor->col = Last_hex_col; break;
+    case KEY_DOWN:
+    case KEY_PGDN:
+    case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, key); break;
+    case KEY_CTRL_END: editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1; break;
+    case KEY_CTRL_HOME:
+      editor->line = editor->top_line;
+      editor->col = 0;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 // A full redraw still pending (a new document not drawn yet, as after a cancelled open) is kept
 // when a vertical key asks for none: the rows would otherwise go on showing the old document.
 void editor_event(Editor_rec* editor, Window* win) {
   if (!doc_loaded(editor)) return;  // no document after a failed re-creation: nothing to move or draw
-  if (Event.type == 0) {
-    const int16_t rows = rows_of(editor);
-    // Input read only as far as it is needed: enough lines for the move, all for the last line.
-    if (Event.key == KEY_CTRL_PGDN)
-      doc_need(editor, UINT64_MAX);
-    else if (Event.key == KEY_DOWN || Event.key == KEY_PGDN)
-      doc_need(editor, static_cast<uint64_t>(editor->top_line + 2 * rows + 1) * Bytes_per_line + 1);
-    switch (Event.key) {
-      case KEY_HOME: editor->col = 0; break;
-      case KEY_UP:
-      case KEY_PGUP:
-      case KEY_CTRL_PGUP: editor->redraw |= move_up(editor, win, Event.key); break;
-      case KEY_LEFT: move_left(editor); break;
-      case KEY_RIGHT: move_right(editor); break;
-      case KEY_END: editor->col = Last_hex_col; break;
-      case KEY_DOWN:
-      case KEY_PGDN:
-      case KEY_CTRL_PGDN: editor->redraw |= move_down(editor, win, Event.key); break;
-      case KEY_CTRL_END: editor->line = std::min<int64_t>(editor->top_line + rows, editor->lines) - 1; break;
-      case KEY_CTRL_HOME:
-        editor->line = editor->top_line;
-        editor->col = 0;
-        break;
-      default: break;
+  if (Event.type == 0) apply_key(editor, win, Event.key);
+  if (Event.type == 1) {
+    const Mouse_report& m = Event.mouse;
+    if (const int step = wheel_step(m); step != 0) {
+      for (int i = 0; i < Wheel_lines; ++i) apply_key(editor, win, step < 0 ? KEY_UP : KEY_DOWN);
+    } else if (left_click(m) && !inspector_covers(m.x, m.y)) {
+      if (const int64_t at = byte_at_cell(editor, win, m.x, m.y); at >= 0) {
+        goto_byte(editor, win, static_cast<uint64_t>(at));  // trims the line left, as Up and Down do
+        return;
+      }
     }
   }
   check_cstart(editor);

@@ -7,6 +7,11 @@
 
 namespace bt {
 
+// Lines that one step of the mouse wheel moves, as that many Up or Down keys.
+constexpr int Wheel_lines = 3;
+
+// Applies the last event to the viewer and redraws: a key, a step of the wheel, or a left click
+// on a byte, which puts the cursor on it.
 void editor_event(Editor_rec* editor, Window* win);
 int16_t move_up(Editor_rec* editor, Window* win, int16_t key);
 int16_t move_down(Editor_rec* editor, Window* win, int16_t key);

@@ -67,7 +67,9 @@ void poll_signals() {
   if (const int sig = pending_terminate_signal()) terminate_now(sig);
 }
 
-void keep_key(int key) { Kept.push_back(key); }
+void keep_key(int key) {
+  if (key != Key_mouse) Kept.push_back(key);
+}
 
 bool take_kept_escape() {
   if (Kept.empty() || Kept.back() != KEY_ESC) return false;
@@ -90,6 +92,13 @@ void wait_event() {
     if (k == Key_terminate) {
       poll_signals();
       continue;
+    }
+    if (k == Key_mouse) {
+      Event.type = 1;
+      Event.key = 0;
+      Event.mouse = term().mouse();
+      Event.at_ms = clk().now_ms();
+      return;
     }
     if (k >= 0) {
       Event.type = 0;
@@ -120,7 +129,7 @@ int get_key() {
     poll_signals();
     term().present(Screen);
     const int k = term().read_key(-1);
-    if (k >= 0) {
+    if (k >= 0 && k != Key_mouse) {
       hold_suspend(false);
       return k;
     }

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/kit/mouse.h"
+
 namespace bt {
 
 struct Event_rec {
-  int16_t type = 0;  // 0 key; 1 mouse (never produced)
-  int16_t key = 0;   // character code, or 256 + BIOS scan code
+  int16_t type = 0;      // 0 key; 1 mouse
+  int16_t key = 0;       // character code, or 256 + BIOS scan code
+  Mouse_report mouse{};  // type 1: the report, in screen cells
+  int64_t at_ms = 0;     // type 1: when it was read, on the system's clock
 };
 // The last event; written by wait_event only.
 extern Event_rec Event;
@@ -33,14 +37,16 @@ void wait_event();
 // signal arrives, at most max_ms (-1: as long as f asked; without limit when it asked nothing).
 // f's result.
 int idle_turn(Idle_func f, int max_ms);
-// Reads one key without calling the idle function (the critical-error prompt).
+// Reads one key without calling the idle function (the critical-error prompt); the mouse does
+// nothing there.
 int get_key();
 // Presents the screen and waits up to timeout_ms for one key without calling the idle
 // function: its code, or -1 when none came in time.
 int wait_key(int timeout_ms);
 
 // Keys read while nothing could serve them (a printer wait, a print-service request under way):
-// wait_event hands them out first, in the order they came.
+// wait_event hands them out first, in the order they came. A mouse report is not kept: what it
+// pointed at may have moved by then.
 void keep_key(int key);
 // Takes back the last kept key when it is ESC; true when it was.
 bool take_kept_escape();

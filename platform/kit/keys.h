@@ -46,4 +46,17 @@ constexpr bool is_alt_key(int key) { return key >= Key_alt && key < 2 * Key_alt;
 // The key that was pressed with Alt.
 constexpr int alt_base(int key) { return key - Key_alt; }
 
+// The key that an alternate stands for, or key itself. Some terminals keep F1, F10 or
+// Ctrl-PgUp and Ctrl-PgDn for their own menus and tabs, so that the program never sees them:
+// Alt-1 to Alt-9 and Alt-0 act as F1 to F10, Alt-Home and Alt-End as Ctrl-PgUp and Ctrl-PgDn.
+constexpr int alternate_key(int key) {
+  if (!is_alt_key(key)) return key;
+  const int base = alt_base(key);
+  if (base >= '1' && base <= '9') return KEY_F1 + (base - '1');
+  if (base == '0') return KEY_F10;
+  if (base == KEY_HOME) return KEY_CTRL_PGUP;
+  if (base == KEY_END) return KEY_CTRL_PGDN;
+  return key;
+}
+
 }  // namespace bt

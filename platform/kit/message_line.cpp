@@ -16,6 +16,10 @@ int Msg_row = 0;
 uint8_t Msg_att = 0;
 std::string Shown;
 
+// The screen cell of the line's first column.
+int left_x() { return Msg_win->x1 + ((Msg_win->flags & WN_BORDER) ? 1 : 0); }
+int line_y() { return Msg_win->y1 + ((Msg_win->flags & WN_BORDER) ? 1 : 0) + Msg_row; }
+
 bool place() {
   if (!Msg_win || !Msg_win->shown) return false;  // never draw into a window that is not there
   Msg_win->att = Msg_att;
@@ -92,6 +96,20 @@ void msg_cursor(int col) {
   Msg_win->csr_x = static_cast<int16_t>(col);
   Msg_win->csr_y = static_cast<int16_t>(Msg_row);
   pl_csr(Msg_win);
+}
+
+int msg_column_at(int x, int y) {
+  const int w = msg_width();
+  if (w == 0 || y != line_y() || x < left_x() || x >= left_x() + w) return -1;
+  return x - left_x();
+}
+
+std::string msg_cells() {
+  std::string cells;
+  const int w = msg_width();
+  for (int col = 0; col < w; ++col)
+    cells.push_back(static_cast<char>(Screen.at(left_x() + col, line_y()).ch));
+  return cells;
 }
 
 }  // namespace bt

@@ -50,4 +50,9 @@ uint8_t msg_att();
 void msg_put(int col, const std::string& cells, uint8_t att);
 void msg_cursor(int col);
 
+// For a click: the column of the message line that screen cell (x, y) shows, or -1 for a cell
+// off the line; and the characters the line shows, one a column.
+int msg_column_at(int x, int y);
+std::string msg_cells();
+
 }  // namespace bt

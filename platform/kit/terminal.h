@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/kit/mouse.h"
 #include "platform/kit/screen.h"
 
 namespace bt {
@@ -25,11 +26,13 @@ class Terminal {
   // Brings the terminal up to date with screen memory.
   virtual void present(const Screen_mem& scr) = 0;
   // Waits up to timeout_ms (-1: without limit) for one key and returns its PC key code
-  // (character code, or 256 + BIOS scan code), Key_none or Key_terminate. The wait also ends,
+  // (character code, or 256 + BIOS scan code), Key_mouse, Key_none or Key_terminate. The wait also ends,
   // with Key_none, when one of the descriptors in also is ready for its events: a backend polls
   // them together with its own input and fills in their revents.
   virtual int read_key(int timeout_ms, std::span<pollfd> also) = 0;
   int read_key(int timeout_ms) { return read_key(timeout_ms, {}); }
+  // The mouse report that came with the last Key_mouse, in screen cells.
+  virtual Mouse_report mouse() const { return {}; }
   virtual void bell() = 0;
   // The terminal's width in columns as last known (the screen's width before it is taken).
   virtual int columns() { return Scr_cols; }

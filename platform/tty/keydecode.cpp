@@ -80,6 +80,13 @@ constexpr Builtin_binding Builtin[] = {
     {"\x1b[[E", KEY_F5},
     {"\x1b[Z", KEY_SHIFT_TAB},
     {"\x1bOM", KEY_ENTER},  // keypad Enter in application keypad mode
+    // Alt-Home and Alt-End: xterm's modifier 3, in the forms of the Home and End keys above.
+    {"\x1b[1;3H", Key_alt + KEY_HOME},
+    {"\x1b[1;3F", Key_alt + KEY_END},
+    {"\x1b[1;3~", Key_alt + KEY_HOME},
+    {"\x1b[7;3~", Key_alt + KEY_HOME},
+    {"\x1b[4;3~", Key_alt + KEY_END},
+    {"\x1b[8;3~", Key_alt + KEY_END},
 };
 
 // Keys that xterm sends with a modifier parameter (CSI 1;m X or CSI n;m ~). Shift leaves a PC
@@ -162,6 +169,31 @@ bool usable(std::string_view seq) {
 }
 
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// Reads the decimal number that begins at p (at most 5 digits), or -1.
+int number_at(std::string_view s, size_t& p) {
+  int v = 0;
+  const size_t from = p;
+  while (p < s.size() && s[p] >= '0' && s[p] <= '9' && p - from < 5) v = v * 10 + (s[p++] - '0');
+  return p == from || (p < s.size() && s[p] >= '0' && s[p] <= '9') ? -1 : v;
+}
+
+// An SGR mouse report, CSI < code ; column ; row M (press) or m (release), with the column and
+// row counted from 1; false when seq is not one.
+bool sgr_mouse(std::string_view seq, Mouse_report& m) {
+  constexpr std::string_view Intro = "\x1b[<";
+  if (seq.substr(0, Intro.size()) != Intro || (seq.back() != 'M' && seq.back() != 'm')) return false;
+  size_t p = Intro.size();
+  int v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = number_at(seq, p);
+    if (v[i] < 0 || p >= seq.size() || seq[p] != (i < 2 ? ';' : seq.back())) return false;
+    ++p;
+  }
+  if (p != seq.size() || v[1] < 1 || v[2] < 1 || v[0] > 255) return false;
+  m = mouse_from_code(v[0], v[1] - 1, v[2] - 1, seq.back() == 'm');
+  return true;
+}
 bool is_control(uint8_t b) { return b < 0x20 || b >= 0x7F; }
 
 // Whether seq (ESC and at least one more byte) is a whole sequence by the shape terminals use:
@@ -240,6 +272,10 @@ int Key_decoder::take_key() {
   if (keys_.empty()) return -1;
   const int k = keys_.front();
   keys_.pop_front();
+  if (k == Key_mouse) {
+    mouse_ = mice_.front();
+    mice_.pop_front();
+  }
   return k;
 }
 
@@ -249,7 +285,14 @@ void Key_decoder::emit(int key) {
   if (keys_.size() < Max_queued) keys_.push_back(key);
 }
 
+void Key_decoder::emit_mouse(const Mouse_report& m) {
+  if (keys_.size() >= Max_queued) return;
+  keys_.push_back(Key_mouse);
+  mice_.push_back(m);
+}
+
 void Key_decoder::settle_timeout() {
+  // Anything else cut short (a broken sequence, a character or a mouse report) is dropped.
   if (state_ == State::escape) {
     // The terminal writes a sequence at once; bytes that stopped halfway were not one.
     if (const int k = lookup(seq_); k >= 0)
@@ -275,6 +318,17 @@ void Key_decoder::byte(uint8_t b) {
       }
       break;
     case State::utf8: utf8_byte(b); break;
+    case State::x10:
+      // The three bytes after ESC [ M are the button code and the cell, each plus 32.
+      seq_.push_back(static_cast<char>(b));
+      if (seq_.size() == 3) {
+        const auto at = [this](size_t i) { return static_cast<uint8_t>(seq_[i]); };
+        if (at(0) >= 32 && at(1) > 32 && at(2) > 32)
+          emit_mouse(mouse_from_code(at(0) - 32, at(1) - 33, at(2) - 33, false));
+        seq_.clear();
+        state_ = State::ground;
+      }
+      break;
   }
 }
 
@@ -313,6 +367,12 @@ void Key_decoder::escape_byte(uint8_t b) {
     state_ = State::ground;
     return;
   }
+  if (cand == "\x1b[M") {
+    // The older mouse report of xterm (a terminal that knows no SGR form): three bytes follow.
+    seq_.clear();
+    state_ = State::x10;
+    return;
+  }
   if (seq_.size() == 1 && b != Esc) {
     // A terminal sends Alt and a key as ESC and the key in one write: the key begins no
     // sequence, so the two are one Alt key, never the ESC key.
@@ -332,6 +392,7 @@ void Key_decoder::escape_byte(uint8_t b) {
     return;
   }
   if (sequence_complete(cand)) {
+    if (Mouse_report m; sgr_mouse(cand, m)) emit_mouse(m);
     seq_.clear();
     state_ = State::ground;
   } else if (cand.size() >= Max_sequence) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
 
 namespace bt {
 
@@ -57,13 +58,16 @@ class Key_decoder {
   int ms_until_timeout(int64_t now_ms) const;
 
   bool has_key() const { return !keys_.empty(); }
-  // The next decoded key, or -1 when there is none.
+  // The next decoded key, or -1 when there is none. Key_mouse stands for a mouse report, which
+  // mouse() then gives.
   int take_key();
+  // The report of the last Key_mouse taken.
+  const Mouse_report& mouse() const { return mouse_; }
   // True while bytes of an unfinished sequence or character are held.
   bool pending() const { return state_ != State::ground; }
 
  private:
-  enum class State { ground, escape, skip, utf8 };
+  enum class State { ground, escape, skip, utf8, x10 };
 
   void byte(uint8_t b);
   void ground_byte(uint8_t b);
@@ -71,6 +75,7 @@ class Key_decoder {
   void utf8_byte(uint8_t b);
   void settle_timeout();
   void emit(int key);
+  void emit_mouse(const Mouse_report& m);
   bool is_proper_prefix(const std::string& s) const;
 
   struct Binding {
@@ -81,8 +86,10 @@ class Key_decoder {
   // the built-in ones.
   std::vector<Binding> added_;
   std::deque<int> keys_;
+  std::deque<Mouse_report> mice_;  // one for each Key_mouse in keys_, in the same order
+  Mouse_report mouse_;
   State state_ = State::ground;
-  std::string seq_;        // bytes of the escape sequence so far, ESC included
+  std::string seq_;        // bytes of the escape sequence so far, ESC included (x10: the report)
   uint32_t code_ = 0;      // UTF-8: code point so far
   int need_ = 0;           // UTF-8: continuation bytes still expected
   uint32_t min_code_ = 0;  // UTF-8: smallest code point the lead byte may encode

@@ -53,6 +53,10 @@ constexpr Key_cap Key_caps[] = {
     {"kUP5", KEY_CTRL_UP},    {"kDN5", KEY_CTRL_DOWN}, {"kLFT5", KEY_CTRL_LEFT}, {"kRIT5", KEY_CTRL_RIGHT},
     {"kHOM5", KEY_CTRL_HOME}, {"kEND5", KEY_CTRL_END}, {"kPRV5", KEY_CTRL_PGUP}, {"kNXT5", KEY_CTRL_PGDN},
 };
+// Alt-Home and Alt-End, which stand for Ctrl-PgUp and Ctrl-PgDn where a terminal keeps those.
+constexpr Key_cap Alt_key_caps[] = {{"kHOM3", Key_alt + KEY_HOME}, {"kEND3", Key_alt + KEY_END}};
+// The terminal description's mouse key: a terminal that has it sends mouse reports when asked.
+constexpr const char* Mouse_cap = "kmous";
 
 // A shell with job control gives each job a process group of its own; in the session leader's
 // group nobody could continue a stopped program (and the system would not stop it), so there
@@ -86,6 +90,7 @@ class Tty_terminal : public Terminal {
   void close() override;
   void present(const Screen_mem& scr) override;
   int read_key(int timeout_ms, std::span<pollfd> also) override;
+  Mouse_report mouse() const override { return mouse_; }
   void bell() override {
     if (open_) send("\a");
   }
@@ -104,6 +109,11 @@ class Tty_terminal : public Terminal {
   // Takes the terminal (alternate screen, keypad mode) with the next output, so that the first
   // frame is one write and a terminal that was never drawn on is left as it was.
   void take_with_next_output();
+  // The bytes that take the terminal and give it back, mouse reporting included.
+  std::string begin_bytes();
+  std::string end_bytes() const;
+  // A report from the decoder as a cell of screen memory; false when no cell of it was clicked.
+  bool to_screen(Mouse_report m);
   void arm_restore();
   void take_modes();
   void suspend();
@@ -142,6 +152,8 @@ class Tty_terminal : public Terminal {
   bool taken_ = false;  // they were written: giving the terminal back undoes them
   Tty_writer out_;
   Key_decoder dec_;
+  bool mouse_on_ = false;  // mouse reporting is asked for while the terminal is taken
+  Mouse_report mouse_;     // the report of the last Key_mouse handed over
   int64_t fed_ms_ = 0;  // when the bytes read last are taken to have arrived
   Screen_mem last_;     // what was presented last: a resize or Ctrl-L draws it again
   bool drawn_ = false;
@@ -175,6 +187,8 @@ bool Tty_terminal::open() {
     return give_up_keys("TERM is not set; set it to your terminal's type");
   std::vector<const char*> key_names;
   for (const Key_cap& k : Key_caps) key_names.push_back(k.name);
+  for (const Key_cap& k : Alt_key_caps) key_names.push_back(k.name);
+  key_names.push_back(Mouse_cap);
   Term_caps caps;
   switch (load_caps(type, key_names, caps)) {
     case Caps_error::unknown:
@@ -191,9 +205,13 @@ bool Tty_terminal::open() {
   out_.open_for(STDOUT_FILENO);
   take_modes();
 
-  for (const auto& [name, seq] : caps.keys)
-    for (const Key_cap& k : Key_caps)
-      if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
+  mouse_on_ = false;
+  for (const auto& [name, seq] : caps.keys) {
+    for (const auto& table : {std::span<const Key_cap>(Key_caps), std::span<const Key_cap>(Alt_key_caps)})
+      for (const Key_cap& k : table)
+        if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
+    if (name == Mouse_cap) mouse_on_ = mouse_wanted();
+  }
   const Colour_mode mode = colour_mode_for(caps);
   r_.emplace(std::move(caps), utf8, mode);
   open_ = true;
@@ -220,7 +238,7 @@ void Tty_terminal::take_modes() {
 // Ctrl-Z or SIGTSTP: the terminal as it was found, the process stopped; after fg the terminal
 // taken again (in the modes the shell left it in, to give back at the end) and drawn whole.
 void Tty_terminal::suspend() {
-  if (taken_) send(r_->end());
+  if (taken_) send(end_bytes());
   tcsetattr(in_fd_, TCSANOW, &saved_);
   clear_terminal_restore();
   stop_for_suspend();
@@ -233,9 +251,23 @@ void Tty_terminal::suspend() {
 }
 
 void Tty_terminal::take_with_next_output() {
-  taking_ = r_->begin();
+  taking_ = begin_bytes();
   taken_ = false;
   arm_restore();
+}
+
+std::string Tty_terminal::begin_bytes() { return mouse_on_ ? r_->begin() + Mouse_on : r_->begin(); }
+
+// Reporting goes off first, so that a click in the shell's screen writes nothing there.
+std::string Tty_terminal::end_bytes() const { return mouse_on_ ? Mouse_off + r_->end() : r_->end(); }
+
+bool Tty_terminal::to_screen(Mouse_report m) {
+  // While the notice stands in for the screen, no cell of it is shown. A terminal of 24 rows
+  // shows the screen without its top row.
+  m.y += first_shown_row(rows_);
+  if (!r_->fits() || m.x >= Scr_cols || m.y >= Scr_rows) return false;
+  mouse_ = m;
+  return true;
 }
 
 bool Tty_terminal::send(std::string_view bytes) {
@@ -250,14 +282,14 @@ bool Tty_terminal::send(std::string_view bytes) {
 
 void Tty_terminal::arm_restore() {
   // Before the terminal was taken only its modes have changed.
-  const std::string bytes = taken_ ? r_->end() : std::string();
+  const std::string bytes = taken_ ? end_bytes() : std::string();
   set_terminal_restore(out_.fd(), bytes.data(), bytes.size(), in_fd_, saved_);
 }
 
 void Tty_terminal::close() {
   if (!open_) return;
   open_ = false;
-  if (taken_) send(r_->end());
+  if (taken_) send(end_bytes());
   // No draining: a terminal that takes no output must not keep its modes from coming back.
   tcsetattr(in_fd_, TCSANOW, &saved_);
   clear_terminal_restore();
@@ -328,6 +360,10 @@ void Tty_terminal::judge_escape(int64_t now, Unread& unread) {
 int Tty_terminal::next_key(Unread& unread) {
   while (dec_.has_key()) {
     const int k = dec_.take_key();
+    if (k == Key_mouse) {
+      if (to_screen(dec_.mouse())) return k;
+      continue;
+    }
     if (!r_->fits() && !acts_while_too_small(k)) continue;  // it would act behind the notice
     if (k != Key_repaint && !(k == Key_suspend && !suspend_held() && job_control())) return k;
     unread.check();

@@ -109,4 +109,10 @@ void draw_dialog(Dialog& d, Window& w) {
   }
 }
 
+int list_row_at(const Window& w, int x, int y) {
+  const int border = (w.flags & WN_BORDER) ? 1 : 0;
+  const int col = x - w.x1 - border, row = y - w.y1 - border - List_row0;
+  return col >= List_col && col < List_col + List_w && row >= 0 && row < List_rows ? row : -1;
+}
+
 }  // namespace bt

@@ -18,4 +18,7 @@ constexpr uint8_t Dialog_att = Att_message;
 // to its edit position first.
 void draw_dialog(Dialog& d, Window& w);
 
+// The row of the entry list (0 the top one) that screen cell (x, y) shows in w, or -1.
+int list_row_at(const Window& w, int x, int y);
+
 }  // namespace bt

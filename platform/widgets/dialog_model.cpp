@@ -191,9 +191,31 @@ Outcome Dialog::field_key(int key) {
   return Outcome::stay;
 }
 
+Outcome Dialog::click(int row, int64_t now_ms) {
+  const int i = top + row;
+  if (row < 0 || i >= static_cast<int>(entries.size())) {
+    clicked = -1;
+    return Outcome::stay;
+  }
+  const bool twice = i == clicked && now_ms - clicked_ms <= Double_click_ms;
+  armed = false;
+  focus = Focus::list;
+  move_to(i);
+  clicked = i;
+  clicked_ms = now_ms;
+  if (!twice) return Outcome::stay;
+  const Dir_entry& e = entries[static_cast<size_t>(i)];
+  if (!e.is_dir) {  // what the first Enter does
+    set_field(e.name);
+    armed = true;
+  }
+  return key(KEY_ENTER);  // and the second; it also ends the double click
+}
+
 Outcome Dialog::key(int k) {
   const bool was_armed = armed;
   armed = false;
+  clicked = -1;
   if (k == KEY_ESC) return Outcome::cancelled;
   if (k == KEY_TAB || k == KEY_SHIFT_TAB) {
     static constexpr Focus Order[] = {Focus::list, Focus::field, Focus::ok, Focus::cancel};

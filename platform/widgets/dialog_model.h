@@ -2,6 +2,7 @@
 // and the focus, and what each key does to them. It draws nothing and reads no keys itself.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace bt {
 // Rows of the entry list, and cells of the name field, as the dialog shows them.
 constexpr int List_rows = 12;
 constexpr int Field_w = 44;
+// Two clicks on one entry at most this far apart are a double click.
+constexpr int Double_click_ms = 400;
 
 enum class Focus { list, field, ok, cancel };
 enum class Outcome { stay, chosen, cancelled };
@@ -27,6 +30,8 @@ struct Dialog {
   Focus focus = Focus::list;
   bool armed = false;  // the last key was Enter on a file and put its name into the field
   std::string notice;
+  int clicked = -1;        // the entry clicked last, -1 after a double click or a key
+  int64_t clicked_ms = 0;  // when
   // What a choice returns.
   std::string chosen_dir, chosen_name;
 
@@ -37,6 +42,10 @@ struct Dialog {
   // Keeps the edit position inside the shown part of the field.
   void scroll_field();
   Outcome key(int k);
+  // A left click at now_ms on row of the list (0: the top row shown; -1 or a row below the last
+  // entry: none): selects that entry and gives the list the focus. A second click on it within
+  // Double_click_ms acts as the second Enter: a directory is entered, a file chosen.
+  Outcome click(int row, int64_t now_ms);
 
  private:
   void unreadable(int err);

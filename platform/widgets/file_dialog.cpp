@@ -48,8 +48,12 @@ int run_dialog(const std::string& mask, std::string& path, std::string& filename
     for (;;) {
       draw_dialog(d, shown.w);
       wait_event();
-      if (Event.type != 0) continue;
-      switch (d.key(Event.key)) {
+      Outcome out = Outcome::stay;
+      if (Event.type == 0)
+        out = d.key(Event.key);
+      else if (left_click(Event.mouse))
+        out = d.click(list_row_at(shown.w, Event.mouse.x, Event.mouse.y), Event.at_ms);
+      switch (out) {
         case Outcome::stay: break;
         case Outcome::cancelled: return 0;
         case Outcome::chosen: {

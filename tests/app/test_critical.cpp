@@ -287,6 +287,24 @@ TEST_F(Critical, AbortDuringTheExportEndsTheProgram) {
   EXPECT_FALSE(exists("data.HEX"));
 }
 
+TEST_F(Critical, MouseDoesNothingAtThePrompt) {
+  write_bytes("data.bin", "0123456789abcd");
+  set_fault([](Fop op, const std::string&) { return op == Fop::create ? EROFS : 0; });
+  Mouse_report click;  // where "ESC Quits." stands on the function-key line
+  click.x = 55;
+  click.y = 24;
+  Mouse_report wheel = click;
+  wheel.wheel = true;
+  term_->mice = {click, wheel};
+  try {
+    run({"data.bin"}, {KEY_F2, Key_mouse, Key_mouse, 'A'});
+    ADD_FAILURE() << "a mouse report answered the prompt";
+  } catch (const Exit_called& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_EQ(rec_->rows.back(), centred_row(prompt_for("write protect")));
+}
+
 // The process itself ends, with everything the program still holds (the document is not given
 // back first): its exit status is 0.
 TEST_F(Critical, AbortEndsTheProcessWithStatusZero) {

@@ -9,12 +9,29 @@
 namespace bt::test {
 namespace {
 
-Options parse(std::vector<std::string> args, const char* no_color = nullptr) {
+Options parse(std::vector<std::string> args, const char* no_color = nullptr, const char* mouse = nullptr) {
   args.insert(args.begin(), "bytaram");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return parse_options(static_cast<int>(args.size()), argv.data(), no_color);
+  return parse_options(static_cast<int>(args.size()), argv.data(), no_color, mouse);
+}
+
+TEST(Options, MouseIsLeftToTheTerminalByTheOptionOrTheSetting) {
+  const struct {
+    std::vector<std::string> args;
+    const char* setting;
+    bool mouse;
+  } cases[] = {
+      {{}, nullptr, true}, {{"--no-mouse"}, nullptr, false},   {{}, "off", false}, {{}, "on", true},
+      {{}, "", true},      {{"a", "--no-mouse"}, "on", false},
+  };
+  for (const auto& c : cases) {
+    const Options o = parse(c.args, nullptr, c.setting);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(o.action, Options::Action::view);
+    EXPECT_EQ(o.mouse, c.mouse) << (c.setting ? c.setting : "(unset)");
+  }
 }
 
 TEST(Options, TheFileIsTheOnlyFileArgument) {

@@ -15,6 +15,7 @@
 #include "platform/printing/spool_file.h"
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
 #include "platform/kit/terminal.h"
 #include "tests/output/print_support.h"
 #include "tests/support/devices.h"
@@ -335,6 +336,10 @@ TEST(Print_command, LongPrintoutAsksFirst) {
        {'x', KEY_DOWN, Key_none, KEY_F3, ' ', 'Y'},
        true},
       {"y", Max_lines + 2, {'y'}, true},
+      {"N after a click and a wheel step, which answer nothing",
+       Max_lines + 2,
+       {Key_mouse, Key_mouse, 'N'},
+       false},
       {"N", Max_lines + 2, {'x', 'N'}, false},
       {"n", Max_lines + 2, {'n'}, false},
       {"ESC", Max_lines + 2, {KEY_F1, KEY_ESC}, false},
@@ -349,6 +354,7 @@ TEST(Print_command, LongPrintoutAsksFirst) {
     };
     env.term->keys.assign(c.keys.begin(), c.keys.end());
     env.term->keys.push_back('z');
+    env.term->mice = {mouse_from_code(0, 60, 24, false), mouse_from_code(64, 40, 24, false)};
     print_command();
     EXPECT_EQ(env.term->keys, std::deque<int>{'z'});
     EXPECT_EQ(env.term->exhausted, 0);

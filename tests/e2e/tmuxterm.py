@@ -317,6 +317,21 @@ class TmuxTerm:
             parts = hexbytes.split()
         self._tmux("send-keys", "-t", "bt", "-H", *parts)
 
+    def send_mouse(self, *events):
+        """SGR mouse reports in one write, as a terminal sends them: (code, x, y, press) with
+        0-based cells; code 0 the left button, 64/65 the wheel up/down, +4 Shift."""
+        data = b"".join(b"\x1b[<%d;%d;%d%s" % (code, x + 1, y + 1, b"M" if press else b"m")
+                        for code, x, y, press in events)
+        self.send_hex(data)
+
+    def click(self, x, y):
+        self.send_mouse((0, x, y, True), (0, x, y, False))
+
+    def mouse_reporting(self):
+        """Whether the program asked the pane for button events in the SGR form."""
+        flags = self._tmux("display", "-p", "-t", "bt", "#{mouse_standard_flag}#{mouse_sgr_flag}").strip()
+        return flags == "11"
+
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "bt", "-x", str(width), "-y", str(height))
         self.width, self.height = width, height

@@ -10,6 +10,8 @@
 #include "platform/files/files.h"
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
+#include "platform/widgets/dialog_model.h"
 #include "platform/widgets/file_dialog.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
@@ -273,6 +275,77 @@ TEST_F(File_dialog, LeavingWithoutAChoiceChangesNothing) {
     expect_screen_given_back();
     Frames.clear();
   }
+}
+
+// Between two reads of the dialog's events the clock moves on this much.
+Virtual_clock* Dialog_clock = nullptr;
+int Step_ms = 0;
+int step_and_snapshot() {
+  Dialog_clock->now += Step_ms;
+  return snapshot();
+}
+
+constexpr Mouse_report click_at(int x, int y) { return mouse_from_code(0, x, y, false); }
+
+class File_dialog_mouse : public File_dialog {
+ protected:
+  // Runs the dialog on a script where Key_mouse stands for the next of the clicks.
+  int run_clicks(int step_ms, const std::vector<int>& keys, const std::vector<Mouse_report>& clicks) {
+    term_ = install_headless(&Dialog_clock);
+    Step_ms = step_ms;
+    set_idle_func(step_and_snapshot);
+    term_->mice.assign(clicks.begin(), clicks.end());
+    path = root;
+    filename = "";
+    fullname = "kept";
+    return run(keys);
+  }
+  static Mouse_report entry(int row) { return click_at(Entry_x + 3, List_y + row); }
+};
+
+constexpr int Mouse = Key_mouse;
+
+TEST_F(File_dialog_mouse, DoubleClickChoosesAFileAndEntersADirectory) {
+  // Rows of the root: ../ Alpha/ beta/ lnk/ .hidden A.bin b.txt c.txt noext
+  ASSERT_EQ(run_clicks(Double_click_ms / 2, {Mouse, Mouse}, {entry(6), entry(6)}), 1);
+  EXPECT_EQ(filename, "b.txt");
+  EXPECT_EQ(fullname, root + "/b.txt");
+  expect_screen_given_back();
+
+  // Alpha/, then inner.txt in it (../ deep/ inner.txt z.bin), each clicked twice at once.
+  ASSERT_EQ(run_clicks(1, {Mouse, Mouse, Mouse, Mouse}, {entry(1), entry(1), entry(2), entry(2)}), 1);
+  EXPECT_EQ(path, root + "/Alpha");
+  EXPECT_EQ(filename, "inner.txt");
+}
+
+TEST_F(File_dialog_mouse, ClickSelectsAndOnlyAQuickSecondClickOnTheSameEntryActs) {
+  const struct {
+    const char* what;
+    int step_ms;
+    std::vector<Mouse_report> clicks;
+    int selected;  // the row selected before the ESC
+  } cases[] = {
+      {"one click", 10, {entry(5)}, 5},
+      {"two clicks too far apart", Double_click_ms + 1, {entry(6), entry(6)}, 6},
+      {"two quick clicks on two entries", 10, {entry(6), entry(7)}, 7},
+      {"a click below the last entry", 10, {entry(3), entry(10)}, 3},
+      {"a click on the border", 10, {entry(4), click_at(Inside_x0 - 1, List_y + 4)}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frames.clear();
+    std::vector<int> keys(c.clicks.size(), Mouse);
+    keys.push_back(Esc);
+    ASSERT_EQ(run_clicks(c.step_ms, keys, c.clicks), 0);
+    EXPECT_EQ(read_dialog(Frames.back()).selected, c.selected);
+    EXPECT_EQ(fullname, "kept");
+    expect_screen_given_back();
+  }
+  // A click gives the list the focus back, from the field.
+  Frames.clear();
+  ASSERT_EQ(run_clicks(10, {Tab, Mouse, Esc}, {entry(2)}), 0);
+  EXPECT_EQ(Frames.back().at(List_x, List_y + 2).att, 0x4F);
+  EXPECT_EQ(Frames.back().at(Field_x, Name_y).att, 0x1E);
 }
 
 TEST_F(File_dialog, TabMovesTheFocusAndTheFieldShowsTheCursor) {

@@ -227,6 +227,114 @@ TEST(Key_decoder, EscTypedApartFromTheNextKeyStaysEsc) {
   }
 }
 
+constexpr int Alt_home = Key_alt + KEY_HOME, Alt_end = Key_alt + KEY_END;
+
+TEST(Key_decoder, AltDigitsAndAltHomeEndAreTheirOwnKeys) {
+  // Alt and a digit as ESC and the digit at once; Alt-Home and Alt-End as xterm and tmux send
+  // them. Each stands for the key a terminal may keep for itself.
+  const struct {
+    std::string bytes;
+    int key;
+    int stands_for;
+  } alts[] = {
+      // \033 is ESC, and the digit after it stands on its own (an octal escape takes three).
+      {"\0331", Key_alt + '1', KEY_F1},       {"\0332", Key_alt + '2', KEY_F2},
+      {"\0333", Key_alt + '3', KEY_F3},       {"\0339", Key_alt + '9', KEY_F9},
+      {"\0330", Key_alt + '0', KEY_F10},      {"\x1b[1;3H", Alt_home, KEY_CTRL_PGUP},
+      {"\x1b[1;3F", Alt_end, KEY_CTRL_PGDN},  {"\x1b[1;3~", Alt_home, KEY_CTRL_PGUP},
+      {"\x1b[7;3~", Alt_home, KEY_CTRL_PGUP}, {"\x1b[4;3~", Alt_end, KEY_CTRL_PGDN},
+  };
+  for (const auto& a : alts) {
+    Key_decoder d;
+    const std::vector<int> got = keys_of(d, a.bytes);
+    ASSERT_EQ(got, std::vector<int>{a.key}) << a.bytes.substr(1);
+    EXPECT_EQ(alternate_key(got[0]), a.stands_for) << a.bytes.substr(1);
+  }
+  // Every other key stands for itself.
+  for (const int k : std::initializer_list<int>{KEY_F1, KEY_F10, KEY_CTRL_PGUP, KEY_HOME, '1', KEY_ESC,
+                                                Key_alt + 'x', Key_alt + KEY_PGUP})
+    EXPECT_EQ(alternate_key(k), k);
+}
+
+struct Mouse_case {
+  const char* what;
+  std::string bytes;
+  Mouse_report m;
+};
+
+Mouse_report mouse(int button, int x, int y, bool release = false) {
+  Mouse_report m;
+  m.button = button;
+  m.release = release;
+  m.x = x;
+  m.y = y;
+  return m;
+}
+
+Mouse_report with(Mouse_report m, bool Mouse_report::*flag) {
+  m.*flag = true;
+  return m;
+}
+
+bool same(const Mouse_report& a, const Mouse_report& b) {
+  return a.button == b.button && a.wheel == b.wheel && a.release == b.release && a.motion == b.motion &&
+         a.shift == b.shift && a.alt == b.alt && a.ctrl == b.ctrl && a.x == b.x && a.y == b.y;
+}
+
+TEST(Key_decoder, MouseReportsDecodeWithTheirCell) {
+  const Mouse_case cases[] = {
+      {"left press", "\x1b[<0;1;1M", mouse(0, 0, 0)},
+      {"left release", "\x1b[<0;10;5m", mouse(0, 9, 4, true)},
+      {"right press", "\x1b[<2;80;25M", mouse(2, 79, 24)},
+      {"wheel up", "\x1b[<64;20;3M", with(mouse(0, 19, 2), &Mouse_report::wheel)},
+      {"wheel down", "\x1b[<65;20;3M", with(mouse(1, 19, 2), &Mouse_report::wheel)},
+      {"Shift click", "\x1b[<4;7;8M", with(mouse(0, 6, 7), &Mouse_report::shift)},
+      {"Ctrl click", "\x1b[<16;7;8M", with(mouse(0, 6, 7), &Mouse_report::ctrl)},
+      {"drag", "\x1b[<32;7;8M", with(mouse(0, 6, 7), &Mouse_report::motion)},
+      {"column 224", "\x1b[<0;224;2M", mouse(0, 223, 1)},
+      {"column 1000, row 300", "\x1b[<0;1000;300M", mouse(0, 999, 299)},
+      {"older form", "\x1b[M #!", mouse(0, 2, 0)},
+      {"older form, release", "\x1b[M#+,", mouse(3, 10, 11, true)},
+  };
+  for (const Mouse_case& c : cases) {
+    Key_decoder d;
+    d.feed(c.bytes + "x", 0);
+    EXPECT_EQ(d.take_key(), Key_mouse) << c.what;
+    EXPECT_TRUE(same(d.mouse(), c.m)) << c.what;
+    EXPECT_EQ(drain(d), std::vector<int>{'x'}) << c.what;
+  }
+  // Split over reads, and among keys: each report comes with its own key, in order.
+  Key_decoder d;
+  d.feed("a\x1b[<0;3", 0);
+  d.feed("0;4M\x1b[<65;1;1Mb", 1);
+  EXPECT_EQ(d.take_key(), 'a');
+  EXPECT_EQ(d.take_key(), Key_mouse);
+  EXPECT_TRUE(same(d.mouse(), mouse(0, 29, 3)));
+  EXPECT_EQ(d.take_key(), Key_mouse);
+  EXPECT_TRUE(same(d.mouse(), with(mouse(1, 0, 0), &Mouse_report::wheel)));
+  EXPECT_EQ(d.take_key(), 'b');
+}
+
+TEST(Key_decoder, BrokenMouseReportsAreDroppedWhole) {
+  for (const std::string bytes : {"\x1b[<0;0;5M", "\x1b[<0;5M", "\x1b[<0;5;5;5M", "\x1b[<0;999999;5M",
+                                  "\x1b[<;5;5M", "\x1b[<0;5;5X", "\x1b[<999;5;5M"}) {
+    Key_decoder d;
+    EXPECT_EQ(keys_of(d, bytes + "x"), std::vector<int>{'x'}) << bytes.substr(1);
+  }
+}
+
+TEST(Key_decoder, ClicksAndWheelStepsAreToldFromModifiedOnes) {
+  EXPECT_TRUE(left_click(mouse(0, 1, 1)));
+  EXPECT_FALSE(left_click(mouse(0, 1, 1, true)));
+  EXPECT_FALSE(left_click(mouse(2, 1, 1)));
+  EXPECT_FALSE(left_click(with(mouse(0, 1, 1), &Mouse_report::shift)));
+  EXPECT_FALSE(left_click(with(mouse(0, 1, 1), &Mouse_report::motion)));
+  EXPECT_EQ(wheel_step(with(mouse(0, 1, 1), &Mouse_report::wheel)), -1);
+  EXPECT_EQ(wheel_step(with(mouse(1, 1, 1), &Mouse_report::wheel)), 1);
+  EXPECT_EQ(wheel_step(with(with(mouse(1, 1, 1), &Mouse_report::wheel), &Mouse_report::ctrl)), 0);
+  EXPECT_EQ(wheel_step(mouse(1, 1, 1)), 0);
+}
+
 // What real terminal emulators send for every key the viewer uses, with keypad transmit mode
 // on (as the program sets it) and off.
 TEST(Key_decoder, EveryKeyOfEachTerminalEmulatorDecodes) {
@@ -405,8 +513,8 @@ TEST(Key_decoder, ArbitraryBytesGiveOnlyKeyCodesAndSettle) {
   std::set<int> extended;
   for (const Sent& s : Terminal_keys)
     if (s.key >= 256) extended.insert(s.key);
-  for (int k :
-       std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F11})
+  for (int k : std::initializer_list<int>{KEY_CTRL_RIGHT, KEY_CTRL_DOWN, KEY_F6, KEY_F7, KEY_F8, KEY_F9,
+                                          KEY_F11, Key_mouse})
     extended.insert(k);
   const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;~^$ABCDHFPQRSZ~a\x7f\r\x03\xc3\xa9\xe2\x94";
   std::mt19937 rng(12345);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/kit/event.h"
+#include "platform/kit/mouse.h"
 #include "platform/kit/screen.h"
 #include "platform/process/signals.h"
 #include "platform/kit/terminal.h"
@@ -35,7 +36,7 @@ struct Outcome {
 };
 
 // drawn: screen memory is presented once before the ending.
-Outcome run_child(Ending how, bool drawn = true) {
+Outcome run_child(Ending how, bool drawn = true, const char* type = "xterm-256color", bool mouse = true) {
   Outcome o;
   int master = -1, slave = -1;
   winsize ws{};
@@ -46,7 +47,8 @@ Outcome run_child(Ending how, bool drawn = true) {
   if (pid == 0) {
     dup2(slave, 0);
     dup2(slave, 1);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", type, 1);
+    set_mouse_wanted(mouse);
     install_signal_handlers();
     auto t = make_tty_terminal();
     if (!t->open()) _exit(90);
@@ -103,6 +105,38 @@ TEST(Terminal_restore, CrashAndTerminateGiveTheTerminalBack) {
     ASSERT_NE(drawn, std::string::npos);
     EXPECT_NE(o.output.find("\x1b[?1049l", drawn), std::string::npos);
     EXPECT_NE(o.output.find("\x1b[?25h", drawn), std::string::npos);
+    // Mouse reporting went on with the screen and off again with it.
+    EXPECT_LT(o.output.find(Mouse_on), drawn);
+    EXPECT_NE(o.output.find(Mouse_off, drawn), std::string::npos);
+  }
+}
+
+// Reporting is asked for only where the terminal description has a mouse and the user leaves
+// it on; it goes off with the screen, before the main screen comes back.
+TEST(Terminal_restore, MouseReportingFollowsTheScreen) {
+  const struct {
+    const char* type;
+    bool wanted;
+    bool on;
+  } cases[] = {
+      {"xterm-256color", true, true},
+      {"tmux-256color", true, true},
+      {"xterm-256color", false, false},
+      {"vt100", true, false},  // no kmous
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + (c.wanted ? "" : ", --no-mouse"));
+    const Outcome o = run_child(Ending::close, true, c.type, c.wanted);
+    EXPECT_EQ(o.status, 0);
+    const size_t drawn = o.output.find("xxxxxxxx");
+    ASSERT_NE(drawn, std::string::npos);
+    EXPECT_EQ(o.output.find("\x1b[?1000h") != std::string::npos, c.on);
+    EXPECT_EQ(o.output.find("\x1b[?1006h") != std::string::npos, c.on);
+    if (!c.on) continue;
+    EXPECT_LT(o.output.find(Mouse_on), drawn);
+    const size_t off = o.output.find(Mouse_off, drawn);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(off, o.output.rfind("\x1b[?1049l")) << "off before the main screen comes back";
   }
 }
 

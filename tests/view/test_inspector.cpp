@@ -17,6 +17,7 @@
 #include "document/editor.h"
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
+#include "platform/kit/mouse.h"
 #include "tests/support/golden.h"
 #include "view/inspector.h"
 #include "view/navigate.h"
@@ -514,6 +515,24 @@ TEST_F(Inspector_screen, FollowsTheTerminalWhenItsWidthChanges) {
   press(KEY_LEFT);
   EXPECT_FALSE(Screen.side_shown);
   EXPECT_EQ(screen_chars(Screen, 0, 14, 79, 23), closed_then);
+}
+
+TEST_F(Inspector_screen, AClickOnItIsNoClickOnTheBytesUnderIt) {
+  show_sample();
+  press(KEY_F6);  // over the lower half: rows 14 to 23
+  auto click = [](int x, int y) {
+    Event.type = 1;
+    Event.mouse = mouse_from_code(0, x, y, false);
+    editor_event(&Editor, &Editor_win);
+    inspector_event(&Editor, &Editor_win);
+  };
+  click(11 + 3, 16);  // the bytes of line 13 lie under the inspector there
+  EXPECT_EQ(Editor.line, 0);
+  EXPECT_EQ(Editor.col, 0);
+  click(11 + 3, 6);  // line 3, its second byte
+  EXPECT_EQ(Editor.line, 2);
+  EXPECT_EQ(Editor.col, 3);
+  EXPECT_EQ(row_text(Screen, 14).substr(0, 12), "+-----------") << "the inspector stays where it was";
 }
 
 class Inspector_keys : public App_test {};

@@ -38,6 +38,10 @@ int Headless_terminal::read_key(int timeout_ms, std::span<pollfd> also) {
   const int k = keys.front();
   keys.pop_front();
   if (k == Key_terminate) post_terminate_signal(Sigterm);
+  if (k == Key_mouse && !mice.empty()) {
+    mouse_ = mice.front();
+    mice.pop_front();
+  }
   if (k == Key_none && Vclock && timeout_ms > 0) Vclock->now += timeout_ms;
   return k;
 }

@@ -27,12 +27,15 @@ class Headless_terminal : public Terminal {
   // whatever is ready by then end the wait.
   int read_key(int timeout_ms, std::span<pollfd> also) override;
   void bell() override { ++bells; }
+  Mouse_report mouse() const override { return mouse_; }
   int columns() override { return cols; }
 
   // Key codes to deliver in order. Key_none stands for one poll that times out without a key;
   // Key_terminate for a termination signal (SIGTERM) arriving. When the script is used up, ESC is
   // delivered (and counted in exhausted) so that a program under test always ends.
   std::deque<int> keys;
+  // The reports that the scripted Key_mouse codes bring, in order.
+  std::deque<Mouse_report> mice;
   bool opened = false;
   int opens = 0;
   int closes = 0;
@@ -43,6 +46,9 @@ class Headless_terminal : public Terminal {
   Screen_mem last;  // the screen as last presented
   // Called on every present, for tests that follow the screen over time.
   std::function<void(const Screen_mem&)> on_present;
+
+ private:
+  Mouse_report mouse_;
 };
 
 // Installs a fresh virtual clock and a fresh headless terminal (t, when given: a test's own
