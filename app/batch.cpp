@@ -7,10 +7,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <string>
 
 #include "app/shell.h"
@@ -22,12 +22,12 @@
 #include "output/printout.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/kit/clock.h"
+#include "platform/kit/event.h"
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
-#include "platform/kit/clock.h"
-#include "platform/kit/event.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
 
@@ -36,8 +36,9 @@ namespace bt {
 namespace {
 
 constexpr const char* Stdout_name = "standard output";
-constexpr const char* Cut_warning = " is too large: the dump holds its first 5,999 lines (77,987 bytes); "
-                                    "--whole takes every byte";
+constexpr const char* Cut_warning =
+    " is too large: the dump holds its first 5,999 lines (77,987 bytes); "
+    "--whole takes every byte";
 constexpr const char* Kept_warning = ": only the first 1 GiB is kept";
 constexpr const char* No_printer = "No printer installed? Insufficient space on Hard Drive? Other?";
 
@@ -254,7 +255,8 @@ bool wait_for_printer(int port, int64_t wait_ms) {
     told = line;
     const int64_t left = until - clk().now_ms();
     if (left <= 0) {
-      say("the printer is not ready after " + std::to_string(wait_ms / 1000) + " seconds; nothing was printed");
+      say("the printer is not ready after " + std::to_string(wait_ms / 1000) +
+          " seconds; nothing was printed");
       return false;
     }
     clk().sleep_ms(static_cast<int>(std::min<int64_t>(left, Printer_poll_ms)));
@@ -311,7 +313,8 @@ int follow_printout(const std::string& port_name, int64_t wait_ms) {
       say_unended(r);
       return Exit_held;
     }
-    idle_turn(print_in_bkgrnd, static_cast<int>(std::min<int64_t>(left < 0 ? Printer_poll_ms : left, Printer_poll_ms)));
+    idle_turn(print_in_bkgrnd,
+              static_cast<int>(std::min<int64_t>(left < 0 ? Printer_poll_ms : left, Printer_poll_ms)));
   }
 }
 
@@ -351,7 +354,6 @@ int batch_dump(const Options& opts) {
   destroy_edit(&Editor);
   return status;
 }
-
 
 int batch_print(const Options& opts) {
   install_signal_handlers();

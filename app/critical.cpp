@@ -4,14 +4,14 @@
 #include <string>
 
 #include "app/shell.h"
-#include "platform/printing/spool_file.h"
-#include "platform/printing/spooler.h"
 #include "platform/kit/clock.h"
 #include "platform/kit/console.h"
 #include "platform/kit/event.h"
-#include "platform/process/process.h"
 #include "platform/kit/video.h"
 #include "platform/kit/window.h"
+#include "platform/printing/spool_file.h"
+#include "platform/printing/spooler.h"
+#include "platform/process/process.h"
 
 namespace bt {
 

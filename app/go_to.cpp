@@ -56,7 +56,8 @@ std::optional<uint64_t> parse_offset(const std::string& typed) {
 
 std::string past_end_message(const std::string& typed, uint64_t size) {
   const std::string before = "Offset ", after = " is past the end (" + std::to_string(size) + " bytes).";
-  return before + cut_end(display_name(std::string(trim_blanks(typed))), Msg_cols - before.size() - after.size()) +
+  return before +
+         cut_end(display_name(std::string(trim_blanks(typed))), Msg_cols - before.size() - after.size()) +
          after;
 }
 

@@ -188,7 +188,8 @@ std::string conflict(const Given& g, size_t files) {
   if (g.dump && g.print) return "--dump and --print cannot be given together";
   const char* batch = g.dump ? "--dump" : g.print ? "--print" : nullptr;
   if (batch && files != 1)
-    return std::string(batch) + " takes exactly one FILE ('-' for standard input), not " + std::to_string(files);
+    return std::string(batch) + " takes exactly one FILE ('-' for standard input), not " +
+           std::to_string(files);
   if (batch && g.go_to) return std::string("--goto cannot be given with ") + batch;
   const struct {
     bool given;

@@ -26,7 +26,7 @@ struct Options {
   std::string printer;    // --printer: where the printout goes instead of LPT1 (a port target)
   bool yes = false;       // --yes: a printout of any number of pages is printed without asking
   int64_t wait_seconds = Default_wait_seconds;  // --wait: how long a printout is followed
-  std::string error;      // for Action::bad: the lines for standard error, each ending in a newline
+  std::string error;  // for Action::bad: the lines for standard error, each ending in a newline
 };
 
 // Reads argv. An option is an argument of two or more characters that begins with '-' and

@@ -8,14 +8,14 @@
 #include "output/print.h"
 #include "output/printer_port.h"
 #include "output/printout.h"
-#include "platform/printing/cups_client.h"
-#include "platform/printing/printer_ports.h"
-#include "platform/printing/spool_file.h"
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/message_line.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/terminal.h"
+#include "platform/printing/cups_client.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
 
 namespace bt {
 

@@ -2,11 +2,11 @@
 #include "app/shell.h"
 
 #include "platform/files/files.h"
-#include "platform/printing/spool_file.h"
-#include "platform/printing/spooler.h"
 #include "platform/kit/clock.h"
 #include "platform/kit/palette.h"
 #include "platform/kit/video.h"
+#include "platform/printing/spool_file.h"
+#include "platform/printing/spooler.h"
 
 namespace bt {
 

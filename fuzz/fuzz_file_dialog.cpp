@@ -20,10 +20,9 @@ using namespace bt;
 
 namespace {
 
-constexpr int Keys[] = {KEY_ENTER, KEY_TAB,   KEY_SHIFT_TAB, KEY_BACKSPACE, KEY_UP,
-                        KEY_DOWN,  KEY_PGUP,     KEY_PGDN,      KEY_HOME,      KEY_END,
-                        KEY_LEFT,  KEY_RIGHT, KEY_DELETE,    KEY_CTRL_HOME,    KEY_CTRL_END,
-                        KEY_F1,       KEY_INSERT,   KEY_ESC};
+constexpr int Keys[] = {KEY_ENTER,  KEY_TAB,       KEY_SHIFT_TAB, KEY_BACKSPACE, KEY_UP,     KEY_DOWN,
+                        KEY_PGUP,   KEY_PGDN,      KEY_HOME,      KEY_END,       KEY_LEFT,   KEY_RIGHT,
+                        KEY_DELETE, KEY_CTRL_HOME, KEY_CTRL_END,  KEY_F1,        KEY_INSERT, KEY_ESC};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 
 const std::string& tree() {

@@ -26,11 +26,10 @@ using namespace bt;
 namespace {
 
 // The keys the viewer acts on, and a few it must leave alone.
-constexpr int Keys[] = {KEY_UP,     KEY_DOWN,   KEY_LEFT, KEY_RIGHT,  KEY_HOME,
-                        KEY_END,    KEY_PGUP,      KEY_PGDN,    KEY_CTRL_HOME, KEY_CTRL_END,
-                        KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_F1,      'a',           KEY_ENTER,
-                        KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN, KEY_UP,     KEY_RIGHT,
-                        KEY_F6,        KEY_ESC};
+constexpr int Keys[] = {KEY_UP,   KEY_DOWN,  KEY_LEFT,      KEY_RIGHT,     KEY_HOME,      KEY_END,
+                        KEY_PGUP, KEY_PGDN,  KEY_CTRL_HOME, KEY_CTRL_END,  KEY_CTRL_PGUP, KEY_CTRL_PGDN,
+                        KEY_F1,   'a',       KEY_ENTER,     KEY_CTRL_LEFT, KEY_INSERT,    KEY_DOWN,
+                        KEY_UP,   KEY_RIGHT, KEY_F6,        KEY_ESC};
 constexpr int Key_count = sizeof Keys / sizeof Keys[0];
 
 void check(int step) {
@@ -51,7 +50,8 @@ void check(int step) {
   if (marked != 1) fuzz::fail(where + std::to_string(marked) + " cells highlighted");
   if (Screen.at(x0 + 40 + Editor.col / 3, row).att != 0x34) fuzz::fail(where + "wrong cell highlighted");
   const Window& in = Inspector.win;
-  if (inspector_is_open() && row >= in.y1 && row <= in.y2) fuzz::fail(where + "the inspector covers the cursor");
+  if (inspector_is_open() && row >= in.y1 && row <= in.y2)
+    fuzz::fail(where + "the inspector covers the cursor");
 }
 
 }  // namespace

@@ -288,8 +288,8 @@ int16_t write_file(Editor_rec* editor, std::string& message) {
     fs_unfinished(temp, true);
     // After a failed write the file is closed without a check: its error was reported already.
     File_sink sink(f, true);
-    ok = (!replacing || f.chmod(old_mode & 0777)) && write_hex_text(editor, lines, &progress, sink) && f.sync() &&
-         f.close();
+    ok = (!replacing || f.chmod(old_mode & 0777)) && write_hex_text(editor, lines, &progress, sink) &&
+         f.sync() && f.close();
   }
   if (ok) ok = fs_rename(temp, out);
   if (!ok) fs_remove(temp);

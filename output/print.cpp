@@ -8,14 +8,14 @@
 #include "output/printer_port.h"
 #include "output/printout.h"
 #include "platform/files/file_names.h"
-#include "platform/printing/printer_ports.h"
-#include "platform/printing/spool_file.h"
 #include "platform/kit/event.h"
 #include "platform/kit/glyphs.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/message_line.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/terminal.h"
+#include "platform/printing/printer_ports.h"
+#include "platform/printing/spool_file.h"
 
 namespace bt {
 
@@ -60,8 +60,10 @@ std::string outcome(const Job_report& r, const std::string& reason) {
   if (r.end == Job_end::done) return Done_words;
   if (r.end == Job_end::running) return Printing_msg;
   if (r.end == Job_end::unknown)
-    return Unknown_prefix + std::string(Service_silent) + "; job " + std::to_string(r.job) + " may still print";
-  return (r.end == Job_end::failed ? Failed_prefix : Held_prefix) + reason + (r.unprinted ? Unprinted_suffix : "");
+    return Unknown_prefix + std::string(Service_silent) + "; job " + std::to_string(r.job) +
+           " may still print";
+  return (r.end == Job_end::failed ? Failed_prefix : Held_prefix) + reason +
+         (r.unprinted ? Unprinted_suffix : "");
 }
 
 }  // namespace

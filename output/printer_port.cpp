@@ -10,7 +10,8 @@
 namespace bt {
 
 namespace {
-constexpr const char* No_port_cause = "No printer port: BYTARAM_LPT1 to 3 are unset and no print queue is found";
+constexpr const char* No_port_cause =
+    "No printer port: BYTARAM_LPT1 to 3 are unset and no print queue is found";
 }  // namespace
 
 int Print_stat = 0;

@@ -141,10 +141,12 @@ std::vector<std::string> date_time_atoms(int64_t y, int mo, int d, int h, int mi
 Inspect_item dos_item(std::span<const uint8_t> b) {
   if (b.size() >= 4) {
     const unsigned t = static_cast<unsigned>(b[0] | b[1] << 8), dt = static_cast<unsigned>(b[2] | b[3] << 8);
-    const int sec = static_cast<int>(t & 31) * 2, min = static_cast<int>(t >> 5 & 63), hour = static_cast<int>(t >> 11);
+    const int sec = static_cast<int>(t & 31) * 2, min = static_cast<int>(t >> 5 & 63),
+              hour = static_cast<int>(t >> 11);
     const int day = static_cast<int>(dt & 31), mon = static_cast<int>(dt >> 5 & 15);
     const int64_t year = 1980 + (dt >> 9);
-    if (sec < 60 && min < 60 && hour < 24 && mon >= 1 && mon <= 12 && day >= 1 && day <= month_days(year, mon)) {
+    if (sec < 60 && min < 60 && hour < 24 && mon >= 1 && mon <= 12 && day >= 1 &&
+        day <= month_days(year, mon)) {
       Inspect_group g{{"DOS"}};
       for (std::string& a : date_time_atoms(year, mon, day, hour, min, sec)) g.atoms.push_back(std::move(a));
       return {{g}};
@@ -221,7 +223,10 @@ Inspection inspect_bytes(uint64_t offset, std::span<const uint8_t> b) {
     std::snprintf(h, sizeof h, "%02X", v);
     std::string bin;
     for (int i = 7; i >= 0; --i) bin += (v >> i & 1) ? '1' : '0';
-    r.byte = {{{{"Byte", h}}, {{bin}}, {{"u8", std::to_string(v)}}, {{"i8", std::to_string(static_cast<int8_t>(v))}}}};
+    r.byte = {{{{"Byte", h}},
+               {{bin}},
+               {{"u8", std::to_string(v)}},
+               {{"i8", std::to_string(static_cast<int8_t>(v))}}}};
   }
   r.b16 = integer_item("16 ", b, 2);
   r.b32 = integer_item("32 ", b, 4);
@@ -244,8 +249,8 @@ std::string item_text(const Inspect_item& item) {
 std::vector<std::string> wrap_item(const Inspect_item& item, int width) {
   const size_t w = static_cast<size_t>(width > 0 ? width : 1);
   std::vector<std::string> lines;
-  std::string cur;     // the line being filled
-  bool fresh = true;   // it holds nothing yet but its indent
+  std::string cur;    // the line being filled
+  bool fresh = true;  // it holds nothing yet but its indent
   auto new_line = [&] {
     if (!fresh) lines.push_back(cur);
     cur = std::string(Indent, ' ');

@@ -38,7 +38,8 @@ void paint(Put put, int w, int h, const std::vector<std::string>& lines) {
         ch = x == 0 ? (y == 0 ? Box_tl : Box_bl) : x == w - 1 ? (y == 0 ? Box_tr : Box_br) : Box_h;
       else if (x == 0 || x == w - 1)
         ch = Box_v;
-      else if (static_cast<size_t>(y - 1) < lines.size() && static_cast<size_t>(x - 1) < lines[static_cast<size_t>(y - 1)].size())
+      else if (static_cast<size_t>(y - 1) < lines.size() &&
+               static_cast<size_t>(x - 1) < lines[static_cast<size_t>(y - 1)].size())
         ch = static_cast<uint8_t>(lines[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)]);
       put(x, y, ch, a);
     }
@@ -119,12 +120,12 @@ std::vector<std::string> inspector_lines(const Inspection& in, int width, bool t
     return out;
   }
   const std::array<std::pair<const Inspect_item*, const Inspect_item*>, 7> rows = {{{&in.offset, &in.utf8},
-                                                                                  {&in.byte, &in.dos},
-                                                                                  {&in.b16, &in.time32},
-                                                                                  {&in.b32, nullptr},
-                                                                                  {&in.b64, nullptr},
-                                                                                  {&in.f32, &in.time64},
-                                                                                  {&in.f64, nullptr}}};
+                                                                                    {&in.byte, &in.dos},
+                                                                                    {&in.b16, &in.time32},
+                                                                                    {&in.b32, nullptr},
+                                                                                    {&in.b64, nullptr},
+                                                                                    {&in.f32, &in.time64},
+                                                                                    {&in.f64, nullptr}}};
   for (const auto& [left, right] : rows) {
     const size_t first = out.size();
     add(*left);
@@ -158,8 +159,8 @@ void draw_inspector(Editor_rec* editor, Window* viewer) {
       wn_set(&w);  // keeps what the window covers
     }
     const int x0 = w.x1, y0 = w.y1;
-    paint([x0, y0](int x, int y, uint8_t ch, uint8_t a) { Screen.put(x0 + x, y0 + y, ch, a); }, w.x2 - w.x1 + 1,
-          w.y2 - w.y1 + 1, inspector_lines(in, w.x2 - w.x1 - 1, true));
+    paint([x0, y0](int x, int y, uint8_t ch, uint8_t a) { Screen.put(x0 + x, y0 + y, ch, a); },
+          w.x2 - w.x1 + 1, w.y2 - w.y1 + 1, inspector_lines(in, w.x2 - w.x1 - 1, true));
   }
   Inspector.place = want;
 }

@@ -296,7 +296,8 @@ bool fs_mode(const std::string& path, mode_t& mode) {
 }
 
 bool fs_same_file(const std::string& path, const std::string& source, int source_fd) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (file_system().stat(path, a) != 0) return false;
   const int got = source_fd >= 0 ? ::fstat(source_fd, &b) : file_system().stat(source, b);
   return got == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;

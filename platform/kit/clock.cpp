@@ -6,8 +6,8 @@
 
 #include "platform/kit/event.h"
 #include "platform/kit/screen.h"
-#include "platform/process/signals.h"
 #include "platform/kit/terminal.h"
+#include "platform/process/signals.h"
 
 namespace bt {
 

@@ -8,8 +8,8 @@
 #include "platform/kit/clock.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/screen.h"
-#include "platform/process/signals.h"
 #include "platform/kit/terminal.h"
+#include "platform/process/signals.h"
 
 namespace bt {
 

@@ -136,7 +136,6 @@ constexpr std::array<short, 8> Pc_to_terminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
 char32_t cp437_glyph(uint8_t b) { return Glyphs[b]; }
 
-
 const std::array<Glyph_bytes, 256>& glyph_bytes(bool utf8) { return utf8 ? Utf8_bytes : Ascii_bytes; }
 
 const std::array<uint8_t, 256>& first_alike(bool utf8) { return utf8 ? Utf8_first : Ascii_first; }

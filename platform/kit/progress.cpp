@@ -17,7 +17,10 @@ constexpr const char* Tail = "  ESC stops.";
 }  // namespace
 
 Progress::Progress(std::string what, std::string name_cells)
-    : what_(std::move(what)), name_(std::move(name_cells)), start_ms_(clk().now_ms()), next_look_ms_(start_ms_ + Look_ms) {}
+    : what_(std::move(what)),
+      name_(std::move(name_cells)),
+      start_ms_(clk().now_ms()),
+      next_look_ms_(start_ms_ + Look_ms) {}
 
 bool Progress::step(uint64_t done, uint64_t total) {
   if (stopped_) return false;

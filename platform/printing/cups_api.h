@@ -16,23 +16,29 @@ namespace bt::cups {
 
 // The functions in use, each named once: the field, then the library's function. Only the types
 // come from the library's header; the functions themselves are looked up at run time.
-#define BT_CUPS_FUNCTIONS(X)                                                                     \
-  X(server, cupsServer) X(set_server, cupsSetServer) X(port, ippPort)                           \
-  X(encryption, cupsEncryption) X(user, cupsUser) X(connect, httpConnect2) X(close, httpClose)  \
-  X(get_fd, httpGetFd) X(error, httpError) X(set_timeout, httpSetTimeout) X(wait, httpWait)     \
-  X(write2, httpWrite2) X(assemble_uri, httpAssembleURI) X(get_dests, cupsGetDests2)            \
-  X(get_dest, cupsGetDest) X(free_dests, cupsFreeDests) X(add_option, cupsAddOption)            \
-  X(free_options, cupsFreeOptions) X(create_job, cupsCreateJob)                                 \
-  X(start_document, cupsStartDocument) X(write_data, cupsWriteRequestData)                      \
-  X(get_response, cupsGetResponse) X(do_request, cupsDoRequest) X(last_error, cupsLastError)    \
-  X(last_error_string, cupsLastErrorString) X(new_request, ippNewRequest)                       \
-  X(add_string, ippAddString) X(add_strings, ippAddStrings) X(add_integer, ippAddInteger)       \
-  X(length, ippLength) X(find_attribute, ippFindAttribute) X(get_count, ippGetCount)            \
-  X(get_integer, ippGetInteger) X(get_boolean, ippGetBoolean) X(get_string, ippGetString)       \
-  X(status_code, ippGetStatusCode) X(del, ippDelete) X(clear_fields, httpClearFields)           \
-  X(set_field, httpSetField) X(get_field, httpGetField) X(set_length, httpSetLength)            \
-  X(post, httpPost) X(get_state, httpGetState) X(flush, httpFlush)                              \
-  X(reconnect, httpReconnect2) X(ipp_write, ippWrite) X(ipp_set_state, ippSetState)
+#define BT_CUPS_FUNCTIONS(X)                                                                                 \
+  X(server, cupsServer)                                                                                      \
+  X(set_server, cupsSetServer) X(port, ippPort) X(encryption, cupsEncryption) X(user, cupsUser)              \
+      X(connect, httpConnect2) X(close, httpClose) X(get_fd, httpGetFd) X(error, httpError)                  \
+          X(set_timeout, httpSetTimeout) X(wait, httpWait) X(write2, httpWrite2)                             \
+              X(assemble_uri, httpAssembleURI) X(get_dests, cupsGetDests2) X(get_dest, cupsGetDest)          \
+                  X(free_dests, cupsFreeDests) X(add_option, cupsAddOption) X(free_options, cupsFreeOptions) \
+                      X(create_job, cupsCreateJob) X(start_document, cupsStartDocument)                      \
+                          X(write_data, cupsWriteRequestData) X(get_response, cupsGetResponse)               \
+                              X(do_request, cupsDoRequest) X(last_error, cupsLastError)                      \
+                                  X(last_error_string, cupsLastErrorString) X(new_request, ippNewRequest)    \
+                                      X(add_string, ippAddString) X(add_strings, ippAddStrings)              \
+                                          X(add_integer, ippAddInteger) X(length, ippLength) X(              \
+                                              find_attribute, ippFindAttribute) X(get_count, ippGetCount)    \
+                                              X(get_integer, ippGetInteger) X(get_boolean, ippGetBoolean) X( \
+                                                  get_string, ippGetString) X(status_code, ippGetStatusCode) \
+                                                  X(del, ippDelete) X(clear_fields, httpClearFields)         \
+                                                      X(set_field, httpSetField) X(get_field, httpGetField)  \
+                                                          X(set_length, httpSetLength) X(post, httpPost)     \
+                                                              X(get_state, httpGetState) X(flush, httpFlush) \
+                                                                  X(reconnect, httpReconnect2)               \
+                                                                      X(ipp_write, ippWrite)                 \
+                                                                          X(ipp_set_state, ippSetState)
 
 struct Api {
 #define BT_CUPS_FIELD(field, function) decltype(&::function) field;

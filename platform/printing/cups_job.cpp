@@ -4,9 +4,9 @@
 #include <cerrno>
 
 #include "platform/files/files.h"
-#include "platform/printing/cups_api.h"
 #include "platform/kit/clock.h"
 #include "platform/kit/event.h"
+#include "platform/printing/cups_api.h"
 
 namespace bt {
 
@@ -17,7 +17,18 @@ struct Cups_stream {
   // the document's end awaits the service's answer; releasing: the release awaits its answer;
   // waiting and asking: the job is the service's and is followed; cancelling and
   // cancel_asking: the stream broke and the held job is being cancelled.
-  enum class Phase { closed, known, streaming, ending, releasing, waiting, asking, cancelling, cancel_asking, over };
+  enum class Phase {
+    closed,
+    known,
+    streaming,
+    ending,
+    releasing,
+    waiting,
+    asking,
+    cancelling,
+    cancel_asking,
+    over
+  };
   Http_ptr http;
   std::string queue, uri, resource, cause;
   Queue_info info;
@@ -124,7 +135,8 @@ void end_document(const Api& c, Cups_stream& s) {
     how = bound.how();
   }
   if (how == Svc::escaped) return;  // tried again at the next turn
-  if (w < 0 || how != Svc::answered) return break_stream(s, how == Svc::silent ? Service_silent : Service_closed);
+  if (w < 0 || how != Svc::answered)
+    return break_stream(s, how == Svc::silent ? Service_silent : Service_closed);
   s.phase = Phase::ending;
   note_unanswered(s);
 }
@@ -179,8 +191,9 @@ void ask(const Api& c, Cups_stream& s) {
     req = request(c, IPP_OP_GET_PRINTER_ATTRIBUTES, s.uri,
                   {"printer-state", "printer-state-reasons", "printer-state-message"});
   } else {
-    req = request(c, IPP_OP_GET_JOB_ATTRIBUTES, s.uri,
-                  {"job-state", "job-state-reasons", "job-printer-state-message", "job-printer-state-reasons"});
+    req =
+        request(c, IPP_OP_GET_JOB_ATTRIBUTES, s.uri,
+                {"job-state", "job-state-reasons", "job-printer-state-message", "job-printer-state-reasons"});
     c.add_integer(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", s.job);
   }
   if (send_on_job(c, s, req)) {
@@ -193,8 +206,9 @@ void ask(const Api& c, Cups_stream& s) {
 void take_answer(const Api& c, Cups_stream& s, ipp_t* resp) {
   if (s.ask_printer) {
     s.ask_printer = false;
-    s.report = cups_pending_report(integer_of(c, resp, "printer-state"), text_of(c, resp, "printer-state-message"),
-                                   keywords_of(c, resp, "printer-state-reasons"));
+    s.report =
+        cups_pending_report(integer_of(c, resp, "printer-state"), text_of(c, resp, "printer-state-message"),
+                            keywords_of(c, resp, "printer-state-reasons"));
     return;
   }
   if (failed_status(static_cast<int>(c.status_code(resp)))) {

@@ -53,9 +53,11 @@ std::vector<std::string> fallback_dirs() {
 bool create_at(const std::string& path, File& out, File& in) {
   const int w = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
   if (w < 0) return false;
-  struct stat sw {}, sr{};
+  struct stat sw {
+  }, sr{};
   const int r = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (r < 0 || ::fstat(w, &sw) != 0 || ::fstat(r, &sr) != 0 || sw.st_dev != sr.st_dev || sw.st_ino != sr.st_ino) {
+  if (r < 0 || ::fstat(w, &sw) != 0 || ::fstat(r, &sr) != 0 || sw.st_dev != sr.st_dev ||
+      sw.st_ino != sr.st_ino) {
     const int err = r < 0 ? errno : EEXIST;
     if (r >= 0) ::close(r);
     ::close(w);

@@ -18,20 +18,20 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/kit/event.h"
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spool_file.h"
-#include "platform/kit/event.h"
 
 namespace bt {
 
 struct Spool_state {
-  std::string device, target;            // the port's name and where it leads
-  File dev;                              // a printer device, FIFO or file
-  bool printer_device = false;           // dev is a character device: its errors prompt the user
-  bool made_dev = false;                 // dev is a file that init_printer created
-  Job_report dev_report;                 // failed once a file or FIFO took no more
-  std::unique_ptr<Cups_job> job;         // or a print service job
+  std::string device, target;     // the port's name and where it leads
+  File dev;                       // a printer device, FIFO or file
+  bool printer_device = false;    // dev is a character device: its errors prompt the user
+  bool made_dev = false;          // dev is a file that init_printer created
+  Job_report dev_report;          // failed once a file or FIFO took no more
+  std::unique_ptr<Cups_job> job;  // or a print service job
   std::string job_name;
   std::string appended;                  // every byte appended, kept for a printout made again
   bool appended_whole = true;            // appended holds all of them
@@ -165,8 +165,10 @@ std::unique_ptr<Cups_job> queue_job(Spool_state& st) {
   auto job = std::make_unique<Cups_job>();
   Svc how;
   if (job->start(queue, raw, &how)) return job;
-  if (how == Svc::silent || how == Svc::absent) Cause = service_cause();
-  else if (how == Svc::answered) Cause = target_cause(st, job->cause().empty() ? "cannot be used" : job->cause());
+  if (how == Svc::silent || how == Svc::absent)
+    Cause = service_cause();
+  else if (how == Svc::answered)
+    Cause = target_cause(st, job->cause().empty() ? "cannot be used" : job->cause());
   return nullptr;
 }
 
@@ -184,8 +186,9 @@ void print_again(Spool_state& st) {
   st.piece.clear();
   st.piece_pos = 0;
   st.spooled = st.taken = 0;
-  if (!st.spool_failed && (::ftruncate(st.spool_out.fd(), 0) != 0 || ::lseek(st.spool_out.fd(), 0, SEEK_SET) != 0 ||
-                           ::lseek(st.spool_in.fd(), 0, SEEK_SET) != 0))
+  if (!st.spool_failed &&
+      (::ftruncate(st.spool_out.fd(), 0) != 0 || ::lseek(st.spool_out.fd(), 0, SEEK_SET) != 0 ||
+       ::lseek(st.spool_in.fd(), 0, SEEK_SET) != 0))
     st.spool_failed = true;
   Svc how;
   st.job->create(st.job_name, &how);
@@ -307,7 +310,8 @@ bool open_device(Spool_state& st) {
 
 // A printer file this opening made, taken away again while it is still empty.
 void drop_made_file(Spool_state& st) {
-  struct stat now {}, made{};
+  struct stat now {
+  }, made{};
   if (st.made_dev && st.dev.is_open() && ::fstat(st.dev.fd(), &made) == 0 && made.st_size == 0 &&
       ::lstat(st.target.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
     ::unlink(st.target.c_str());

@@ -62,7 +62,8 @@ int print_start_job(Print_rec* p, const std::string& name);
 // for it (idle_wait_fd, idle_wait_ms) and returns 0.
 int print_in_bkgrnd();
 // Closes printer and spool file and drops what is still queued; a print service job not handed
-// over whole is cancelled (waiting Service_limit_ms at most). The spool file stays on disk. Does nothing on a closed record.
+// over whole is cancelled (waiting Service_limit_ms at most). The spool file stays on disk. Does nothing on a
+// closed record.
 void end_printer(Print_rec* p);
 
 // 1 when the printer of an open record takes the printout as UTF-8 text for the print

@@ -121,13 +121,13 @@ class Renderer {
   int first_ = 0;
   int n_rows_ = Scr_rows;
   Screen_mem shifted_;  // screen memory from first_ on, where the frame starts below its top
-  const std::array<Glyph_bytes, 256>* glyph_;          // the bytes each character shows as
-  const std::array<uint8_t, 256>* canon_;              // the first byte with the same glyph
-  std::array<bool, 256> blank_{};                      // the glyph is a blank
-  std::array<uint16_t, 256> style_of_{};               // colours of each attribute
-  std::array<Look, Scr_cols * Scr_rows> shown_{};      // what the terminal shows
-  std::array<Look, Scr_cols * Scr_rows> want_{};       // what the frame being made must show
-  std::array<Cell, Scr_cols * Scr_rows> made_from_{};  // the screen memory want_ was made from
+  const std::array<Glyph_bytes, 256>* glyph_;            // the bytes each character shows as
+  const std::array<uint8_t, 256>* canon_;                // the first byte with the same glyph
+  std::array<bool, 256> blank_{};                        // the glyph is a blank
+  std::array<uint16_t, 256> style_of_{};                 // colours of each attribute
+  std::array<Look, Scr_cols * Scr_rows> shown_{};        // what the terminal shows
+  std::array<Look, Scr_cols * Scr_rows> want_{};         // what the frame being made must show
+  std::array<Cell, Scr_cols * Scr_rows> made_from_{};    // the screen memory want_ was made from
   std::array<Look, Side_cols * Scr_rows> side_shown_{};  // what the terminal shows beside the screen
   bool want_made_ = false;
   struct Group {
@@ -140,8 +140,8 @@ class Renderer {
     std::string bytes;
   };
   mutable std::array<Cached, 64> cache_{};  // a frame asks for few; each slot costs 48 bytes
-  bool cleared_ = false;   // the terminal was cleared since the size became known
-  int cx_ = -1, cy_ = -1;  // cursor, -1 when unknown
+  bool cleared_ = false;                    // the terminal was cleared since the size became known
+  int cx_ = -1, cy_ = -1;                   // cursor, -1 when unknown
   uint16_t style_ = No_style;
   int cursor_on_ = -1;       // visibility, -1 when unknown
   int top_ = -1, bot_ = -1;  // scroll region, -1 when unknown

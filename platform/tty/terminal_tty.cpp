@@ -22,10 +22,10 @@
 #include "platform/kit/console.h"
 #include "platform/kit/glyphs.h"
 #include "platform/kit/key_input.h"
+#include "platform/kit/terminal.h"
+#include "platform/process/signals.h"
 #include "platform/tty/keydecode.h"
 #include "platform/tty/renderer.h"
-#include "platform/process/signals.h"
-#include "platform/kit/terminal.h"
 #include "platform/tty/terminfo.h"
 #include "platform/tty/tty_terminal.h"
 #include "platform/tty/tty_writer.h"
@@ -43,10 +43,10 @@ struct Key_cap {
   int key;
 };
 constexpr Key_cap Key_caps[] = {
-    {"kcuu1", KEY_UP},     {"kcud1", KEY_DOWN},  {"kcub1", KEY_LEFT},   {"kcuf1", KEY_RIGHT},
-    {"khome", KEY_HOME},   {"kend", KEY_END},    {"kpp", KEY_PGUP},        {"knp", KEY_PGDN},
+    {"kcuu1", KEY_UP},        {"kcud1", KEY_DOWN},     {"kcub1", KEY_LEFT},      {"kcuf1", KEY_RIGHT},
+    {"khome", KEY_HOME},      {"kend", KEY_END},       {"kpp", KEY_PGUP},        {"knp", KEY_PGDN},
     {"kich1", KEY_INSERT},    {"kdch1", KEY_DELETE},   {"kcbt", KEY_SHIFT_TAB},  {"kent", KEY_ENTER},
-    {"ka1", KEY_HOME},     {"kc1", KEY_END},     {"ka3", KEY_PGUP},        {"kc3", KEY_PGDN},
+    {"ka1", KEY_HOME},        {"kc1", KEY_END},        {"ka3", KEY_PGUP},        {"kc3", KEY_PGDN},
     {"kf1", KEY_F1},          {"kf2", KEY_F2},         {"kf3", KEY_F3},          {"kf4", KEY_F4},
     {"kf5", KEY_F5},          {"kf6", KEY_F6},         {"kf7", KEY_F7},          {"kf8", KEY_F8},
     {"kf9", KEY_F9},          {"kf10", KEY_F10},       {"kf11", KEY_F11},        {"kf12", KEY_F12},
@@ -154,8 +154,8 @@ class Tty_terminal : public Terminal {
   Key_decoder dec_;
   bool mouse_on_ = false;  // mouse reporting is asked for while the terminal is taken
   Mouse_report mouse_;     // the report of the last Key_mouse handed over
-  int64_t fed_ms_ = 0;  // when the bytes read last are taken to have arrived
-  Screen_mem last_;     // what was presented last: a resize or Ctrl-L draws it again
+  int64_t fed_ms_ = 0;     // when the bytes read last are taken to have arrived
+  Screen_mem last_;        // what was presented last: a resize or Ctrl-L draws it again
   bool drawn_ = false;
   bool notice_shown_ = false;
   bool dirty_ = false;  // the terminal must be drawn again even if screen memory is unchanged
@@ -177,7 +177,8 @@ bool Tty_terminal::give_up_keys(const std::string& why) {
 
 bool Tty_terminal::open() {
   if (open_) return true;
-  if (!isatty(STDOUT_FILENO)) return refuse("standard output is not a terminal; use --dump to write the dump to standard output");
+  if (!isatty(STDOUT_FILENO))
+    return refuse("standard output is not a terminal; use --dump to write the dump to standard output");
   // The keys come from standard input, or from the controlling terminal when standard input
   // carries the data; the modes are set on that descriptor only.
   in_fd_ = open_key_fd();

@@ -12,8 +12,8 @@
 #include "document/convert.h"
 #include "document/editor.h"
 #include "platform/files/paths.h"
-#include "platform/printing/spool_file.h"
 #include "platform/kit/keys.h"
+#include "platform/printing/spool_file.h"
 #include "tests/output/print_support.h"
 #include "tests/support/golden.h"
 
@@ -92,8 +92,8 @@ TEST_F(Batch, DumpIsWhatF2Saves) {
   };
   std::string cut;  // one byte more than the 5,999 lines hold
   for (int i = 0; i <= Max_bytes; ++i) cut += static_cast<char>('A' + i % 26);
-  const std::string at_line_start = std::string(26, 'x') + "\x1a" + "after";   // a byte 26 inside a line
-  const std::string ends_at_26 = std::string(13, 'y') + "\x1a" + "unseen";     // one that begins a line
+  const std::string at_line_start = std::string(26, 'x') + "\x1a" + "after";  // a byte 26 inside a line
+  const std::string ends_at_26 = std::string(13, 'y') + "\x1a" + "unseen";    // one that begins a line
   const Case cases[] = {
       {"empty file", "", false},
       {"fourteen bytes: a short last line", "0123456789abcd", false},
@@ -151,7 +151,11 @@ TEST_F(Batch, DumpReportsWhatWentWrongOnStandardError) {
        Exit_failed,
        "bytaram: cannot open missing.bin: No such file or directory\n",
        false},
-      {"a read error", {"--dump", "/proc/self/mem"}, Exit_failed, "bytaram: /proc/self/mem: Input/output error\n", false},
+      {"a read error",
+       {"--dump", "/proc/self/mem"},
+       Exit_failed,
+       "bytaram: /proc/self/mem: Input/output error\n",
+       false},
       {"a document cut by the line limit warns and succeeds",
        {"--dump", big},
        0,

@@ -166,8 +166,8 @@ TEST_F(Commands, EnterRepeatsTheLastEntryAndEscCancels) {
   for (int k : typed("4D5A")) keys.push_back(k);
   keys.insert(keys.end(), {KEY_ENTER, KEY_F7, KEY_ENTER});  // 19, then round the end to 0
   keys.insert(keys.end(), {KEY_F5, Ctrl_u, '2', '6', KEY_ENTER});
-  keys.insert(keys.end(), {KEY_CTRL_HOME, KEY_F5, KEY_ENTER});  // 26 again
-  keys.insert(keys.end(), {KEY_F7, '8', '8', KEY_ESC, KEY_ESC});   // cancelled: nothing moves
+  keys.insert(keys.end(), {KEY_CTRL_HOME, KEY_F5, KEY_ENTER});    // 26 again
+  keys.insert(keys.end(), {KEY_F7, '8', '8', KEY_ESC, KEY_ESC});  // cancelled: nothing moves
   run({"f.bin"}, keys);
   EXPECT_EQ(term_->exhausted, 0);
   EXPECT_EQ(trimmed(row_text(term_->last, 24)), Fkey_line);
@@ -256,7 +256,8 @@ TEST_F(Commands, FirstMatchWhateverHowOftenThePatternsBytesOccur) {
       {"rare byte grows dense", rare_then_dense, "QxQZ"},
       {"the two rarest bytes often together", pair_everywhere, "QZcd"},
       {"every byte common", two_letters, "ABBABBABAAABBBAB"},
-      {"repeated bytes, match at the end", std::string(Find_chunk + 100, 'A') + "B", std::string(20, 'A') + "B"},
+      {"repeated bytes, match at the end", std::string(Find_chunk + 100, 'A') + "B",
+       std::string(20, 'A') + "B"},
       {"repeated bytes, no match", std::string(Find_chunk + 100, 'A'), std::string(20, 'A') + "B"},
   };
   const Each_search each;

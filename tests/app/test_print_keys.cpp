@@ -7,16 +7,16 @@
 #include <deque>
 #include <functional>
 
+#include "app/print_keys.h"
 #include "app/shell.h"
 #include "document/convert.h"
-#include "app/print_keys.h"
 #include "output/print.h"
 #include "output/printer_port.h"
-#include "platform/printing/spool_file.h"
 #include "platform/kit/event.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/mouse.h"
 #include "platform/kit/terminal.h"
+#include "platform/printing/spool_file.h"
 #include "tests/output/print_support.h"
 #include "tests/support/devices.h"
 
@@ -331,10 +331,7 @@ TEST(Print_command, LongPrintoutAsksFirst) {
   };
   const Case cases[] = {
       {"120 pages are not asked about", Max_lines, {}, true},
-      {"Y after keys that answer nothing",
-       Max_lines + 2,
-       {'x', KEY_DOWN, Key_none, KEY_F3, ' ', 'Y'},
-       true},
+      {"Y after keys that answer nothing", Max_lines + 2, {'x', KEY_DOWN, Key_none, KEY_F3, ' ', 'Y'}, true},
       {"y", Max_lines + 2, {'y'}, true},
       {"N after a click and a wheel step, which answer nothing",
        Max_lines + 2,

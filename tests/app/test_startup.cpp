@@ -252,8 +252,8 @@ TEST_F(Keys, ControlKeysAndUnknownKeysAreNoCommand) {
 class Shutdown : public App_test {};
 
 // ESC and a termination signal take the program down the same way: a p.buf the program did not
-// make (one left by an earlier run, or the user's own) stays, the windows give the screen back, the terminal is given back and screen memory
-// is cleared; ESC exits with 0, the signal as its default action would.
+// make (one left by an earlier run, or the user's own) stays, the windows give the screen back, the terminal
+// is given back and screen memory is cleared; ESC exits with 0, the signal as its default action would.
 TEST_F(Shutdown, EscAndTerminationSignalTakeTheProgramDown) {
   struct Case {
     const char* what;

@@ -54,9 +54,9 @@ int main() {
   setenv("BYTARAM_LPT3", "", 1);
 
   Headless_terminal* t = install_headless();
-  std::vector<int> keys = {KEY_DOWN,   KEY_PGDN,    KEY_RIGHT, KEY_END,   KEY_CTRL_PGDN,
-                           KEY_UP,     KEY_PGUP,    KEY_HOME,  KEY_CTRL_END, KEY_CTRL_HOME,
-                           KEY_CTRL_PGUP, KEY_LEFT, KEY_F1,       KEY_ESC,  // the dialog, left at once
+  std::vector<int> keys = {KEY_DOWN,      KEY_PGDN, KEY_RIGHT, KEY_END,      KEY_CTRL_PGDN,
+                           KEY_UP,        KEY_PGUP, KEY_HOME,  KEY_CTRL_END, KEY_CTRL_HOME,
+                           KEY_CTRL_PGUP, KEY_LEFT, KEY_F1,    KEY_ESC,  // the dialog, left at once
                            KEY_F1,        KEY_TAB,  KEY_END};
   for (int i = 0; i < 5; ++i) keys.push_back(KEY_BACKSPACE);
   for (char c : std::string("b.bin")) keys.push_back(c);

@@ -348,9 +348,12 @@ TEST(Printout_text, RawHeaderNameIsCodePage437) {
   struct Case {
     std::string name, bytes;
   } cases[] = {
-      {"/home/u/Gr\xC3\xBC\xC3\x9F" "e.bin", "/home/u/Gr\x81\xE1" "e.bin"},  // letters it has
-      {"/tmp/\xE2\x82\xAC\xE4\xB8\xAD.bin", "/tmp/??.bin"},                  // the euro and a CJK letter
-      {"/tmp/\xE9t\xE9", "/tmp/\xE9t\xE9"},                                      // bytes that are no UTF-8 stay
+      {"/home/u/Gr\xC3\xBC\xC3\x9F"
+       "e.bin",
+       "/home/u/Gr\x81\xE1"
+       "e.bin"},                                             // letters it has
+      {"/tmp/\xE2\x82\xAC\xE4\xB8\xAD.bin", "/tmp/??.bin"},  // the euro and a CJK letter
+      {"/tmp/\xE9t\xE9", "/tmp/\xE9t\xE9"},                  // bytes that are no UTF-8 stay
       {"/tmp/a\tb", "/tmp/a?b"},
   };
   for (const auto& c : cases) EXPECT_EQ(cp437_name(c.name), c.bytes) << c.name;
@@ -373,10 +376,12 @@ TEST(Printout_text, JobMessagesFitTheLine) {
       // A job cut off and cancelled: the reason keeps its room, the keys' hint gives way.
       {{Job_end::failed, "the print service does not answer", true},
        "Printing failed: the print service does not answer; nothing was printed"},
-      {{Job_end::failed, "canceled", true}, "Printing failed: canceled; nothing was printed  F3 Prints. ESC Quits."},
+      {{Job_end::failed, "canceled", true},
+       "Printing failed: canceled; nothing was printed  F3 Prints. ESC Quits."},
       {{Job_end::failed, std::string(100, 'r'), true},
        "Printing failed: " + std::string(42, 'r') + "; nothing was printed"},
-      {{Job_end::unknown, "", false, 42}, "Printing: the print service does not answer; job 42 may still print"},
+      {{Job_end::unknown, "", false, 42},
+       "Printing: the print service does not answer; job 42 may still print"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(job_message(c.report), c.message);

@@ -82,9 +82,9 @@ std::vector<int> script(std::initializer_list<K> ks) {
   return out;
 }
 
-const int Up = KEY_UP, Down = KEY_DOWN, Enter = KEY_ENTER, Esc = KEY_ESC, Tab = KEY_TAB,
-          Btab = KEY_SHIFT_TAB, Left = KEY_LEFT, Right = KEY_RIGHT, Home = KEY_HOME,
-          End = KEY_END, Bksp = KEY_BACKSPACE, Del = KEY_DELETE, PgUp = KEY_PGUP, PgDn = KEY_PGDN;
+const int Up = KEY_UP, Down = KEY_DOWN, Enter = KEY_ENTER, Esc = KEY_ESC, Tab = KEY_TAB, Btab = KEY_SHIFT_TAB,
+          Left = KEY_LEFT, Right = KEY_RIGHT, Home = KEY_HOME, End = KEY_END, Bksp = KEY_BACKSPACE,
+          Del = KEY_DELETE, PgUp = KEY_PGUP, PgDn = KEY_PGDN;
 
 int Crit_calls = 0;
 unsigned Crit_code = 0;

@@ -55,17 +55,16 @@ TEST_F(Line_prompt, EditingKeys) {
       {"Enter alone repeats the entry", "0x1000", {}, "0x1000"},
       {"Left ends the selection and inserts there", "ac", std::vector<int>{KEY_LEFT} + typed("b"), "abc"},
       {"Home and End", "bc", std::vector<int>{KEY_HOME, 'a', KEY_END, 'd'}, "abcd"},
-      {"Right stops at the end", "ab",
-       std::vector<int>{KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, 'c'}, "abc"},
+      {"Right stops at the end", "ab", std::vector<int>{KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, 'c'},
+       "abc"},
       {"Backspace erases the selection", "old", std::vector<int>{KEY_BACKSPACE} + typed("x"), "x"},
-      {"Backspace before the cursor", "", typed("abc") + std::vector<int>{KEY_LEFT, KEY_BACKSPACE},
-       "ac"},
+      {"Backspace before the cursor", "", typed("abc") + std::vector<int>{KEY_LEFT, KEY_BACKSPACE}, "ac"},
       {"Backspace at the start erases nothing", "ab", std::vector<int>{KEY_HOME, KEY_BACKSPACE}, "ab"},
       {"Delete at the cursor", "abc", std::vector<int>{KEY_HOME, KEY_DELETE}, "bc"},
       {"Delete erases the selection", "abc", std::vector<int>{KEY_DELETE}, ""},
       {"Ctrl-U clears the field", "", typed("abc") + std::vector<int>{Ctrl_u} + typed("d"), "d"},
-      {"function and control keys do nothing", "",
-       typed("a") + std::vector<int>{KEY_F7, KEY_TAB, 3, KEY_UP}, "a"},
+      {"function and control keys do nothing", "", typed("a") + std::vector<int>{KEY_F7, KEY_TAB, 3, KEY_UP},
+       "a"},
       // 0x82 is the code page 437 byte the key decoder gives for a typed e with acute accent.
       {"a character above ASCII is kept in UTF-8", "", typed("caf") + std::vector<int>{0x82}, "caf\xC3\xA9"},
       {"Backspace erases a whole UTF-8 character", "", std::vector<int>{'a', 0x82, KEY_BACKSPACE}, "a"},
@@ -137,8 +136,7 @@ TEST_F(Line_prompt, ErasingAtTheEndOfALongTextFillsTheLineAgain) {
   for (int i = 0; i < 200; ++i) letters.push_back(static_cast<char>('a' + i % 26));
   std::string text = letters;
   // 30 erased from the end: the line shows the last 74 that are left, and the cursor.
-  prompt(text, std::vector<int>{KEY_END} + std::vector<int>(30, KEY_BACKSPACE) +
-                   std::vector<int>{KEY_ENTER});
+  prompt(text, std::vector<int>{KEY_END} + std::vector<int>(30, KEY_BACKSPACE) + std::vector<int>{KEY_ENTER});
   EXPECT_EQ(text, letters.substr(0, 170));
   EXPECT_EQ(row_text(term_->last, 24), "Say: " + letters.substr(96, 74));
   EXPECT_EQ(term_->last.cur_x, 79);

@@ -11,9 +11,19 @@ namespace {
 // The normal form is the one the C++ library's lexical normalisation gives, which the dialog
 // used before; the library is the reference here.
 TEST(Paths, NormalPathIsTheLexicalNormalForm) {
-  for (const char* p : {"", ".", "./", "..", "../", "/", "/..", "/../a", "a", "a/", "a//b", "a/.",
-                        "a/./b", "./a", "a/..", "a/../", "a/b/..", "a/b/../", "a/../..", "../a/..",
-                        "../../a", "/a/b/../../..", "/a/./b/", "a/b/c/../../d", "..a/b..", "/tmp/x/..//y/."}) {
+  for (const char* p : {"",        ".",
+                        "./",      "..",
+                        "../",     "/",
+                        "/..",     "/../a",
+                        "a",       "a/",
+                        "a//b",    "a/.",
+                        "a/./b",   "./a",
+                        "a/..",    "a/../",
+                        "a/b/..",  "a/b/../",
+                        "a/../..", "../a/..",
+                        "../../a", "/a/b/../../..",
+                        "/a/./b/", "a/b/c/../../d",
+                        "..a/b..", "/tmp/x/..//y/."}) {
     EXPECT_EQ(normal_path(p), std::filesystem::path(p).lexically_normal().string()) << "path '" << p << "'";
   }
 }

@@ -33,7 +33,8 @@ int terminal_colour(int pc) {
 // What a cell of screen memory must look like on the terminal.
 Vt_cell expected(const Cell& c, Colour_mode mode, bool utf8) {
   Vt_cell v;
-  v.ch = utf8 ? cp437_glyph(c.ch) : static_cast<char32_t>(static_cast<unsigned char>(glyph_bytes(false)[c.ch].b[0]));
+  v.ch = utf8 ? cp437_glyph(c.ch)
+              : static_cast<char32_t>(static_cast<unsigned char>(glyph_bytes(false)[c.ch].b[0]));
   if (c.text == Text_tail) {
     v.ch = utf8 ? Vt_wide_tail : U' ';
   } else if (c.text && !utf8) {
@@ -261,77 +262,75 @@ class Viewer_replay : public App_test {};
 
 TEST_F(Viewer_replay, TerminalShowsScreenMemoryAfterEveryFrameOfRandomKeys) {
   counting_file(dir_, "doc.bin", 5000, 3);
-  const int keys[] = {KEY_RIGHT,  KEY_LEFT,   KEY_DOWN, KEY_UP,    KEY_DOWN,   KEY_UP,
+  const int keys[] = {KEY_RIGHT,     KEY_LEFT,      KEY_DOWN, KEY_UP,    KEY_DOWN,      KEY_UP,
                       KEY_PGDN,      KEY_PGUP,      KEY_HOME, KEY_END,   KEY_CTRL_HOME, KEY_CTRL_END,
-                      KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN, KEY_DOWN,  KEY_UP,     KEY_F10,
-                      KEY_F1,        KEY_TAB,    'a',         KEY_ENTER, KEY_F2};
+                      KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_DOWN, KEY_DOWN,  KEY_UP,        KEY_F10,
+                      KEY_F1,        KEY_TAB,       'a',      KEY_ENTER, KEY_F2};
   for (const int rows : {Scr_rows, Scr_rows - 1})
-  for (const Term_case& tc : Terms) {
-    SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
-    Replay rp(tc, rows);
-    std::mt19937 rng(99);
-    std::vector<int> script;
-    for (int i = 0; i < 700; ++i) script.push_back(keys[rng() % std::size(keys)]);
-    int frames = 0;
-    std::string diff;
-    term_->on_present = [&](const Screen_mem& s) {
-      const std::string d = rp.frame(s);
-      if (diff.empty()) diff = d;
-      if (diff.empty()) ++frames;
-    };
-    run({"doc.bin"}, script);
-    EXPECT_EQ(diff, "") << "after " << frames << " frames";
-    EXPECT_GT(frames, 500);
-    reset_program_state();
-    term_ = install_headless(&clock_);
-  }
+    for (const Term_case& tc : Terms) {
+      SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
+      Replay rp(tc, rows);
+      std::mt19937 rng(99);
+      std::vector<int> script;
+      for (int i = 0; i < 700; ++i) script.push_back(keys[rng() % std::size(keys)]);
+      int frames = 0;
+      std::string diff;
+      term_->on_present = [&](const Screen_mem& s) {
+        const std::string d = rp.frame(s);
+        if (diff.empty()) diff = d;
+        if (diff.empty()) ++frames;
+      };
+      run({"doc.bin"}, script);
+      EXPECT_EQ(diff, "") << "after " << frames << " frames";
+      EXPECT_GT(frames, 500);
+      reset_program_state();
+      term_ = install_headless(&clock_);
+    }
 }
 
 // On a terminal wider than the screen, the side area beside it as well: shown, scrolled with
 // the rows, and given back to the terminal's own blanks when it is hidden.
 TEST_F(Viewer_replay, WideTerminalShowsTheSideAreaBesideTheScreen) {
   counting_file(dir_, "doc.bin", 5000, 3);
-  const int keys[] = {KEY_F6,   KEY_F6,      KEY_DOWN,  KEY_DOWN,   KEY_DOWN,   KEY_UP,
-                      KEY_UP, KEY_PGDN,   KEY_PGUP,     KEY_RIGHT,  KEY_LEFT,   KEY_CTRL_END,
-                      KEY_CTRL_HOME, KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_END, KEY_F10};
+  const int keys[] = {KEY_F6,        KEY_F6,        KEY_DOWN,      KEY_DOWN,  KEY_DOWN, KEY_UP,
+                      KEY_UP,        KEY_PGDN,      KEY_PGUP,      KEY_RIGHT, KEY_LEFT, KEY_CTRL_END,
+                      KEY_CTRL_HOME, KEY_CTRL_PGDN, KEY_CTRL_PGUP, KEY_END,   KEY_F10};
   constexpr int Cols = 120;
   const Term_case cases[] = {Terms[0], Terms[1], Terms[3], Terms[5], Terms[7]};
   for (const int rows : {Scr_rows, Scr_rows - 1})
-  for (const Term_case& tc : cases) {
-    SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
-    const int first = first_shown_row(rows);
-    const Term_caps caps = caps_for(tc.term);
-    Renderer r(caps, tc.utf8, tc.mode);
-    r.set_size(Cols, rows);
-    Vt_screen vt(Cols, rows, caps.bce);
-    vt.feed(r.begin());
-    std::mt19937 rng(5);
-    std::vector<int> script;
-    for (int i = 0; i < 600; ++i) script.push_back(keys[rng() % std::size(keys)]);
-    term_->cols = Cols;
-    int frames = 0, side_frames = 0;
-    std::string diff;
-    term_->on_present = [&](const Screen_mem& s) {
-      vt.feed(r.frame(s));
-      if (diff.empty()) diff = difference(vt, s, tc.mode, tc.utf8, caps);
-      for (int y = 0; y < rows && diff.empty(); ++y)
-        for (int x = Scr_cols; x < Cols && diff.empty(); ++x) {
-          const bool in_side = s.side_shown && x < Scr_cols + Side_cols;
-          const size_t at = static_cast<size_t>((y + first) * Side_cols + x - Scr_cols);
-          const Seen want = in_side ? seen(expected(s.side[at], tc.mode,
-                                                   tc.utf8))
-                                    : seen(Vt_cell{});
-          if (!(seen(vt.at(x, y)) == want)) diff = "cell " + std::to_string(x) + "," + std::to_string(y);
-        }
-      if (diff.empty()) ++frames;
-      side_frames += s.side_shown;
-    };
-    run({"doc.bin"}, script);
-    EXPECT_EQ(diff, "") << "after " << frames << " frames";
-    EXPECT_GT(side_frames, 100);
-    reset_program_state();
-    term_ = install_headless(&clock_);
-  }
+    for (const Term_case& tc : cases) {
+      SCOPED_TRACE(case_name(tc) + " " + std::to_string(rows) + " rows");
+      const int first = first_shown_row(rows);
+      const Term_caps caps = caps_for(tc.term);
+      Renderer r(caps, tc.utf8, tc.mode);
+      r.set_size(Cols, rows);
+      Vt_screen vt(Cols, rows, caps.bce);
+      vt.feed(r.begin());
+      std::mt19937 rng(5);
+      std::vector<int> script;
+      for (int i = 0; i < 600; ++i) script.push_back(keys[rng() % std::size(keys)]);
+      term_->cols = Cols;
+      int frames = 0, side_frames = 0;
+      std::string diff;
+      term_->on_present = [&](const Screen_mem& s) {
+        vt.feed(r.frame(s));
+        if (diff.empty()) diff = difference(vt, s, tc.mode, tc.utf8, caps);
+        for (int y = 0; y < rows && diff.empty(); ++y)
+          for (int x = Scr_cols; x < Cols && diff.empty(); ++x) {
+            const bool in_side = s.side_shown && x < Scr_cols + Side_cols;
+            const size_t at = static_cast<size_t>((y + first) * Side_cols + x - Scr_cols);
+            const Seen want = in_side ? seen(expected(s.side[at], tc.mode, tc.utf8)) : seen(Vt_cell{});
+            if (!(seen(vt.at(x, y)) == want)) diff = "cell " + std::to_string(x) + "," + std::to_string(y);
+          }
+        if (diff.empty()) ++frames;
+        side_frames += s.side_shown;
+      };
+      run({"doc.bin"}, script);
+      EXPECT_EQ(diff, "") << "after " << frames << " frames";
+      EXPECT_GT(side_frames, 100);
+      reset_program_state();
+      term_ = install_headless(&clock_);
+    }
 }
 
 class Renderer_cost : public App_test {
@@ -384,8 +383,8 @@ TEST_F(Renderer_cost, UnchangedFrameWritesNothing) {
 
 TEST_F(Renderer_cost, RightWritesNoColourResetAndStaysNearWhatChanges) {
   // Six Rights cross two bytes' three columns each; what must change averages 25.3 bytes.
-  const std::vector<std::string> frames = frames_for(
-      {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_F4});
+  const std::vector<std::string> frames =
+      frames_for({KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_F4});
   ASSERT_GE(frames.size(), 7u);
   for (size_t i = 1; i <= 6; ++i) EXPECT_FALSE(has_reset(frames[i])) << "Right " << i;
   EXPECT_LE(average(frames, 1, 6), 27.8);

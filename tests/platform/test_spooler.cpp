@@ -11,10 +11,10 @@
 #include <random>
 
 #include "platform/files/files.h"
+#include "platform/kit/event.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spool_file.h"
 #include "platform/printing/spooler.h"
-#include "platform/kit/event.h"
 #include "tests/support/devices.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"

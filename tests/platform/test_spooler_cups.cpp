@@ -13,11 +13,11 @@
 #include <random>
 #include <thread>
 
+#include "platform/kit/event.h"
+#include "platform/kit/keys.h"
 #include "platform/printing/cups_client.h"
 #include "platform/printing/printer_ports.h"
 #include "platform/printing/spooler.h"
-#include "platform/kit/event.h"
-#include "platform/kit/keys.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/headless.h"
 
@@ -327,18 +327,22 @@ TEST_F(Print_service, JobIsNamedForItsFile) {
   lp("cupsdisable capture");
   ASSERT_TRUE(open_on("cups:capture"));
   print_printf(&Print, "named\r\n");
-  ASSERT_EQ(print_start_job(&Print, "Gr\xC3\xBC\xC3\x9F" "e.bin"), 1);
+  ASSERT_EQ(print_start_job(&Print,
+                            "Gr\xC3\xBC\xC3\x9F"
+                            "e.bin"),
+            1);
   follow_to_end(3000);
   // The job's name as the server tells it.
   write_bytes(dir_.path + "/name.test",
               "{ OPERATION Get-Job-Attributes GROUP operation-attributes-tag\n"
               "ATTR charset attributes-charset utf-8 ATTR naturalLanguage attributes-natural-language en\n"
               "ATTR uri printer-uri $uri ATTR integer job-id 1\n"  // the server's first job
-              "ATTR name requesting-user-name $user }\n");  // the job's name is told to its owner
+              "ATTR name requesting-user-name $user }\n");         // the job's name is told to its owner
   std::string sock;
   for (const char ch : socket_) sock += ch == '/' ? std::string("%2F") : std::string(1, ch);
   EXPECT_NE(lp("ipptool -tv 'ipp://" + sock + "/printers/capture' " + dir_.path + "/name.test")
-                .find("job-name (nameWithoutLanguage) = Gr\xC3\xBC\xC3\x9F" "e.bin"),
+                .find("job-name (nameWithoutLanguage) = Gr\xC3\xBC\xC3\x9F"
+                      "e.bin"),
             std::string::npos);
   lp("cupsenable capture");
   EXPECT_EQ(follow_to_end(), (Job_report{Job_end::done, ""}));

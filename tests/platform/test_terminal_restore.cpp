@@ -17,8 +17,8 @@
 #include "platform/kit/event.h"
 #include "platform/kit/mouse.h"
 #include "platform/kit/screen.h"
-#include "platform/process/signals.h"
 #include "platform/kit/terminal.h"
+#include "platform/process/signals.h"
 #include "platform/tty/tty_terminal.h"
 #include "tests/support/seams/headless.h"
 

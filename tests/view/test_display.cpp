@@ -112,8 +112,7 @@ TEST_F(Rendering, MoveInsideTheWindowRewritesNoTextRow) {
   load_and_show(counting_file(dir_, "f", 13 * 40, 0));
   // Scribble on a text row: a redraw of the rows would paint over it.
   Screen.put(20, 10, '#', 0x1E);
-  for (int k : {KEY_DOWN, KEY_RIGHT, KEY_END, KEY_UP, KEY_CTRL_END, KEY_CTRL_HOME, KEY_LEFT})
-    key(k);
+  for (int k : {KEY_DOWN, KEY_RIGHT, KEY_END, KEY_UP, KEY_CTRL_END, KEY_CTRL_HOME, KEY_LEFT}) key(k);
   EXPECT_EQ(Screen.at(20, 10).ch, '#');
   key(KEY_PGDN);
   EXPECT_NE(Screen.at(20, 10).ch, '#');

@@ -64,7 +64,8 @@ TEST(Inspect_decode, IntegersOfEachWidthAndOrderWithTheirSignedValues) {
     SCOPED_TRACE(item_text(in.b64));
     for (const bool little : {true, false}) {
       const size_t g = little ? 0 : 1;
-      const std::string label16 = little ? "16  " : "", label32 = little ? "32  " : "", label64 = little ? "64  " : "";
+      const std::string label16 = little ? "16  " : "", label32 = little ? "32  " : "",
+                        label64 = little ? "64  " : "";
       EXPECT_EQ(group(in.b16, g), label16 + (int_group<uint16_t, int16_t>(b, little)));
       EXPECT_EQ(group(in.b32, g), label32 + (int_group<uint32_t, int32_t>(b, little)));
       EXPECT_EQ(group(in.b64, g), label64 + (int_group<uint64_t, int64_t>(b, little)));
@@ -79,7 +80,8 @@ TEST(Inspect_decode, IntegersOfEachWidthAndOrderWithTheirSignedValues) {
   }
   EXPECT_EQ(item_text(inspect_bytes(0, Bytes{0x4D, 0x4D}).b16), "16  LE 19789 / -  BE 19789 / -");
   EXPECT_EQ(item_text(inspect_bytes(1234, Bytes{0x4D}).offset), "Offset 1234 (0x4D2)");
-  EXPECT_EQ(item_text(inspect_bytes(UINT64_MAX, Bytes{}).offset), "Offset 18446744073709551615 (0xFFFFFFFFFFFFFFFF)");
+  EXPECT_EQ(item_text(inspect_bytes(UINT64_MAX, Bytes{}).offset),
+            "Offset 18446744073709551615 (0xFFFFFFFFFFFFFFFF)");
 }
 
 // The fewest significant digits with which printf's %g form reads back as the same value.
@@ -88,7 +90,8 @@ size_t shortest_g(F v) {
   for (int p = 1; p <= 17; ++p) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*g", p, static_cast<double>(v));
-    const F back = sizeof(F) == 4 ? static_cast<F>(std::strtof(buf, nullptr)) : static_cast<F>(std::strtod(buf, nullptr));
+    const F back = sizeof(F) == 4 ? static_cast<F>(std::strtof(buf, nullptr))
+                                  : static_cast<F>(std::strtod(buf, nullptr));
     if (back == v) return std::strlen(buf);
   }
   return 64;
@@ -156,7 +159,8 @@ TEST(Inspect_decode, FloatsReadBackExactInTheirShortestForm) {
     }
   }
   EXPECT_EQ(item_text(inspect_bytes(0, bytes_of(1.5f)).f32).substr(0, 11), "f32 LE 1.5 ");
-  EXPECT_EQ(group(inspect_bytes(0, bytes_of(std::numeric_limits<float>::denorm_min())).f32, 0), "f32 LE 1e-45");
+  EXPECT_EQ(group(inspect_bytes(0, bytes_of(std::numeric_limits<float>::denorm_min())).f32, 0),
+            "f32 LE 1e-45");
 }
 
 TEST(Inspect_decode, Utf8CharacterThatStartsAtTheOffset) {
@@ -226,7 +230,8 @@ std::string gm(int64_t t) {
 }
 
 TEST(Inspect_decode, UnixTimesOf32And64Bits) {
-  for (const int64_t t : {int64_t{0}, int64_t{1709296496}, int64_t{INT32_MAX}, int64_t{INT32_MIN}, int64_t{-1}}) {
+  for (const int64_t t :
+       {int64_t{0}, int64_t{1709296496}, int64_t{INT32_MAX}, int64_t{INT32_MIN}, int64_t{-1}}) {
     const auto v = static_cast<int32_t>(t);
     const Inspection in = inspect_bytes(0, bytes_of(v, 4));
     EXPECT_EQ(item_text(in.time32), "time_t " + gm(t));
@@ -234,7 +239,8 @@ TEST(Inspect_decode, UnixTimesOf32And64Bits) {
   }
   for (const int64_t t : {int64_t{0}, int64_t{1709296496}, int64_t{253402300799}})
     EXPECT_EQ(item_text(inspect_bytes(0, bytes_of(t)).time64), "time64 " + gm(t));
-  EXPECT_EQ(item_text(inspect_bytes(0, bytes_of(int64_t{253402300799})).time64), "time64 9999-12-31 23:59:59 UTC");
+  EXPECT_EQ(item_text(inspect_bytes(0, bytes_of(int64_t{253402300799})).time64),
+            "time64 9999-12-31 23:59:59 UTC");
   for (const int64_t t : {int64_t{253402300800}, int64_t{-1}, INT64_MIN})
     EXPECT_EQ(item_text(inspect_bytes(0, bytes_of(t)).time64), "time64 -") << t;
 }
@@ -272,7 +278,8 @@ TEST(Inspector_layout, EveryRowFitsItsWidthAndTheRowsTheirHeight) {
   size_t most_over = 0, most_side = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const Inspection in = inspect_bytes(offsets[i % std::size(offsets)], cases[i]);
-    const std::vector<std::string> over = inspector_lines(in, 78, true), side = inspector_lines(in, 32, false);
+    const std::vector<std::string> over = inspector_lines(in, 78, true),
+                                   side = inspector_lines(in, 32, false);
     for (const std::string& l : over) ASSERT_LE(l.size(), 78u) << l;
     for (const std::string& l : side) ASSERT_LE(l.size(), 32u) << l;
     most_over = std::max(most_over, over.size());
@@ -284,12 +291,15 @@ TEST(Inspector_layout, EveryRowFitsItsWidthAndTheRowsTheirHeight) {
 
 TEST(Inspector_layout, AWideValueBreaksBetweenGroupsThenWords) {
   const Inspection in = inspect_bytes(0, Bytes{0, 0, 0, 0, 0, 0, 0, 0x80});
-  EXPECT_EQ(wrap_item(in.b64, 78), (std::vector<std::string>{"64  LE 9223372036854775808 / -9223372036854775808  BE 128 / -"}));
-  EXPECT_EQ(wrap_item(in.b64, 40), (std::vector<std::string>{"64  LE 9223372036854775808",
-                                                             "    / -9223372036854775808", "    BE 128 / -"}));
+  EXPECT_EQ(wrap_item(in.b64, 78),
+            (std::vector<std::string>{"64  LE 9223372036854775808 / -9223372036854775808  BE 128 / -"}));
+  EXPECT_EQ(wrap_item(in.b64, 40),
+            (std::vector<std::string>{"64  LE 9223372036854775808", "    / -9223372036854775808",
+                                      "    BE 128 / -"}));
   const Inspection both = inspect_bytes(0, Bytes{0x80, 0, 0, 0, 0, 0, 0, 0x80});
-  EXPECT_EQ(wrap_item(both.b64, 78), (std::vector<std::string>{"64  LE 9223372036854775936 / -9223372036854775680",
-                                                               "    BE 9223372036854775936 / -9223372036854775680"}));
+  EXPECT_EQ(wrap_item(both.b64, 78),
+            (std::vector<std::string>{"64  LE 9223372036854775936 / -9223372036854775680",
+                                      "    BE 9223372036854775936 / -9223372036854775680"}));
   EXPECT_EQ(wrap_item(inspect_bytes(0, Bytes{0, 0, 0, 0x80}).b32, 78),
             (std::vector<std::string>{"32  LE 2147483648 / -2147483648  BE 128 / -"}));
 }
@@ -324,56 +334,56 @@ TEST_F(Inspector_screen, OverTheLowerHalfWhileTheCursorIsInTheUpperOne) {
   const Screen_mem before = Screen;
   press(KEY_F6);
   EXPECT_EQ(whole(),
-      "                                                                                \n"
-      "                                                                                \n"
-      "          +-----------------------------t-----------------------------+         \n"
-      "          |   30 lines   Line:2     Col:1     char:1        390 bytes |         \n"
-      "          |48,65,6C,6C,6F,2C,20,77,6F,72,6C,64,21  Hello, world!      |         \n"
-      "          |C3,A9,61,58,00,00,00,00,00,00,C0,3F,21  ~~aX......+?!      |         \n"
-      "          |20,21,22,23,24,25,26,27,28,29,2A,2B,2C   !\"#$%&'()*+,      |         \n"
-      "          |2D,2E,2F,30,31,32,33,34,35,36,37,38,39  -./0123456789      |         \n"
-      "          |3A,3B,3C,3D,3E,3F,40,41,42,43,44,45,46  :;<=>?@ABCDEF      |         \n"
-      "          |47,48,49,4A,4B,4C,4D,4E,4F,50,51,52,53  GHIJKLMNOPQRS      |         \n"
-      "          |54,55,56,57,58,59,5A,5B,5C,5D,5E,5F,60  TUVWXYZ[\\]^_`      |         \n"
-      "          |61,62,63,64,65,66,67,68,69,6A,6B,6C,6D  abcdefghijklm      |         \n"
-      "          |6E,6F,70,71,72,73,74,75,76,77,78,79,7A  nopqrstuvwxyz      |         \n"
-      "          |7B,7C,7D,7E,20,21,22,23,24,25,26,27,28  {|}~ !\"#$%&'(      |         \n"
-      "+----------------------------------Inspector-----------------------------------+\n"
-      "|Offset 13 (0xD)                             UTF-8 U+00E9 ~                    |\n"
-      "|Byte C3  11000011  u8 195  i8 -61           DOS 2024-03-01 21:14:06           |\n"
-      "|16  LE 43459 / -22077  BE 50089 / -15447    time_t 2016-12-26 23:37:39 UTC    |\n"
-      "|32  LE 1482795459 / -  BE 3282657624 / -1012309672                            |\n"
-      "|64  LE 1482795459 / -  BE 14098907139045064704 / -4347836934664486912         |\n"
-      "|f32 LE 9.9247695e+14  BE -338.7605          time64 2016-12-26 23:37:39 UTC    |\n"
-      "|f64 LE 7.32598296e-315  BE -914419840356188160                                |\n"
-      "|                                                                              |\n"
-      "+------------------------------F6 or ESC closes.-------------------------------+\n"
-      "                   F1 Opens. F2 Saves. F3 Prints. ESC Quits.                    \n"
-      "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\n"
-      "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbgggggggggggggggggggggggggggggggggggggggggggggggggggggggggggbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbhbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n");
+            "                                                                                \n"
+            "                                                                                \n"
+            "          +-----------------------------t-----------------------------+         \n"
+            "          |   30 lines   Line:2     Col:1     char:1        390 bytes |         \n"
+            "          |48,65,6C,6C,6F,2C,20,77,6F,72,6C,64,21  Hello, world!      |         \n"
+            "          |C3,A9,61,58,00,00,00,00,00,00,C0,3F,21  ~~aX......+?!      |         \n"
+            "          |20,21,22,23,24,25,26,27,28,29,2A,2B,2C   !\"#$%&'()*+,      |         \n"
+            "          |2D,2E,2F,30,31,32,33,34,35,36,37,38,39  -./0123456789      |         \n"
+            "          |3A,3B,3C,3D,3E,3F,40,41,42,43,44,45,46  :;<=>?@ABCDEF      |         \n"
+            "          |47,48,49,4A,4B,4C,4D,4E,4F,50,51,52,53  GHIJKLMNOPQRS      |         \n"
+            "          |54,55,56,57,58,59,5A,5B,5C,5D,5E,5F,60  TUVWXYZ[\\]^_`      |         \n"
+            "          |61,62,63,64,65,66,67,68,69,6A,6B,6C,6D  abcdefghijklm      |         \n"
+            "          |6E,6F,70,71,72,73,74,75,76,77,78,79,7A  nopqrstuvwxyz      |         \n"
+            "          |7B,7C,7D,7E,20,21,22,23,24,25,26,27,28  {|}~ !\"#$%&'(      |         \n"
+            "+----------------------------------Inspector-----------------------------------+\n"
+            "|Offset 13 (0xD)                             UTF-8 U+00E9 ~                    |\n"
+            "|Byte C3  11000011  u8 195  i8 -61           DOS 2024-03-01 21:14:06           |\n"
+            "|16  LE 43459 / -22077  BE 50089 / -15447    time_t 2016-12-26 23:37:39 UTC    |\n"
+            "|32  LE 1482795459 / -  BE 3282657624 / -1012309672                            |\n"
+            "|64  LE 1482795459 / -  BE 14098907139045064704 / -4347836934664486912         |\n"
+            "|f32 LE 9.9247695e+14  BE -338.7605          time64 2016-12-26 23:37:39 UTC    |\n"
+            "|f64 LE 7.32598296e-315  BE -914419840356188160                                |\n"
+            "|                                                                              |\n"
+            "+------------------------------F6 or ESC closes.-------------------------------+\n"
+            "                   F1 Opens. F2 Saves. F3 Prints. ESC Quits.                    \n"
+            "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\n"
+            "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbgggggggggggggggggggggggggggggggggggggggggggggggggggggggggggbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbhbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "RRRRRRRRRRbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbRRRRRRRRR\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n");
   EXPECT_EQ(Screen.cur_x, before.cur_x);
   EXPECT_EQ(Screen.cur_y, before.cur_y);
   EXPECT_TRUE(Screen.cur_visible);
@@ -388,29 +398,29 @@ TEST_F(Inspector_screen, MovesToTheOtherHalfWhenTheCursorWouldGoUnderIt) {
   EXPECT_EQ(row_text(Screen, 14).substr(0, 12), "+-----------");
   press(KEY_DOWN);  // row 14 would be under it
   EXPECT_EQ(screen_chars(Screen, 0, 2, 79, 24),
-      "          +-----------------------------t-----------------------------+         \n"
-      "          |   30 lines   Line:11    Col:1     char:1        390 bytes |         \n"
-      "+----------------------------------Inspector-----------------------------------+\n"
-      "|Offset 130 (0x82)                           UTF-8 U+0029 )                    |\n"
-      "|Byte 29  00101001  u8 41  i8 41             DOS 2002-01-11 05:17:18           |\n"
-      "|16  LE 10793 / -  BE 10538 / -              time_t 1993-06-25 16:39:05 UTC    |\n"
-      "|32  LE 741026345 / -  BE 690629420 / -                                        |\n"
-      "|64  LE 3472044609275374121 / -  BE 2966230773313449776 / -                    |\n"
-      "|f32 LE 2.4323965e-12  BE 3.778503e-14       time64 -                          |\n"
-      "|f64 LE 1.346394947337809e-76  BE 2.1762701218027049e-110                      |\n"
-      "|                                                                              |\n"
-      "+------------------------------F6 or ESC closes.-------------------------------+\n"
-      "          |29,2A,2B,2C,2D,2E,2F,30,31,32,33,34,35  )*+,-./012345      |         \n"
-      "          |36,37,38,39,3A,3B,3C,3D,3E,3F,40,41,42  6789:;<=>?@AB      |         \n"
-      "          |43,44,45,46,47,48,49,4A,4B,4C,4D,4E,4F  CDEFGHIJKLMNO      |         \n"
-      "          |50,51,52,53,54,55,56,57,58,59,5A,5B,5C  PQRSTUVWXYZ[\\      |         \n"
-      "          |5D,5E,5F,60,61,62,63,64,65,66,67,68,69  ]^_`abcdefghi      |         \n"
-      "          |6A,6B,6C,6D,6E,6F,70,71,72,73,74,75,76  jklmnopqrstuv      |         \n"
-      "          |77,78,79,7A,7B,7C,7D,7E,20,21,22,23,24  wxyz{|}~ !\"#$      |         \n"
-      "          |25,26,27,28,29,2A,2B,2C,2D,2E,2F,30,31  %&'()*+,-./01      |         \n"
-      "          +-----------------------------------------------------------+         \n"
-      "                                                                                \n"
-      "                   F1 Opens. F2 Saves. F3 Prints. ESC Quits.                    \n");
+            "          +-----------------------------t-----------------------------+         \n"
+            "          |   30 lines   Line:11    Col:1     char:1        390 bytes |         \n"
+            "+----------------------------------Inspector-----------------------------------+\n"
+            "|Offset 130 (0x82)                           UTF-8 U+0029 )                    |\n"
+            "|Byte 29  00101001  u8 41  i8 41             DOS 2002-01-11 05:17:18           |\n"
+            "|16  LE 10793 / -  BE 10538 / -              time_t 1993-06-25 16:39:05 UTC    |\n"
+            "|32  LE 741026345 / -  BE 690629420 / -                                        |\n"
+            "|64  LE 3472044609275374121 / -  BE 2966230773313449776 / -                    |\n"
+            "|f32 LE 2.4323965e-12  BE 3.778503e-14       time64 -                          |\n"
+            "|f64 LE 1.346394947337809e-76  BE 2.1762701218027049e-110                      |\n"
+            "|                                                                              |\n"
+            "+------------------------------F6 or ESC closes.-------------------------------+\n"
+            "          |29,2A,2B,2C,2D,2E,2F,30,31,32,33,34,35  )*+,-./012345      |         \n"
+            "          |36,37,38,39,3A,3B,3C,3D,3E,3F,40,41,42  6789:;<=>?@AB      |         \n"
+            "          |43,44,45,46,47,48,49,4A,4B,4C,4D,4E,4F  CDEFGHIJKLMNO      |         \n"
+            "          |50,51,52,53,54,55,56,57,58,59,5A,5B,5C  PQRSTUVWXYZ[\\      |         \n"
+            "          |5D,5E,5F,60,61,62,63,64,65,66,67,68,69  ]^_`abcdefghi      |         \n"
+            "          |6A,6B,6C,6D,6E,6F,70,71,72,73,74,75,76  jklmnopqrstuv      |         \n"
+            "          |77,78,79,7A,7B,7C,7D,7E,20,21,22,23,24  wxyz{|}~ !\"#$      |         \n"
+            "          |25,26,27,28,29,2A,2B,2C,2D,2E,2F,30,31  %&'()*+,-./01      |         \n"
+            "          +-----------------------------------------------------------+         \n"
+            "                                                                                \n"
+            "                   F1 Opens. F2 Saves. F3 Prints. ESC Quits.                    \n");
   EXPECT_EQ(Screen.cur_y, 14);
   press(KEY_DOWN);
   press(KEY_UP);
@@ -469,31 +479,31 @@ TEST_F(Inspector_screen, BesideTheScreenOnAWideTerminal) {
   EXPECT_EQ(whole(), before) << "the dump keeps all its rows";
   EXPECT_TRUE(Screen.side_shown);
   EXPECT_EQ(side_chars(),
-      "+-----------Inspector------------+\n"
-      "|Offset 13 (0xD)                 |\n"
-      "|Byte C3  11000011  u8 195       |\n"
-      "|    i8 -61                      |\n"
-      "|16  LE 43459 / -22077           |\n"
-      "|    BE 50089 / -15447           |\n"
-      "|32  LE 1482795459 / -           |\n"
-      "|    BE 3282657624 / -1012309672 |\n"
-      "|64  LE 1482795459 / -           |\n"
-      "|    BE 14098907139045064704     |\n"
-      "|    / -4347836934664486912      |\n"
-      "|f32 LE 9.9247695e+14            |\n"
-      "|    BE -338.7605                |\n"
-      "|f64 LE 7.32598296e-315          |\n"
-      "|    BE -914419840356188160      |\n"
-      "|UTF-8 U+00E9 ~                  |\n"
-      "|DOS 2024-03-01 21:14:06         |\n"
-      "|time_t 2016-12-26 23:37:39 UTC  |\n"
-      "|time64 2016-12-26 23:37:39 UTC  |\n"
-      "|                                |\n"
-      "|                                |\n"
-      "|                                |\n"
-      "|                                |\n"
-      "|                                |\n"
-      "+-------F6 or ESC closes.--------+\n");
+            "+-----------Inspector------------+\n"
+            "|Offset 13 (0xD)                 |\n"
+            "|Byte C3  11000011  u8 195       |\n"
+            "|    i8 -61                      |\n"
+            "|16  LE 43459 / -22077           |\n"
+            "|    BE 50089 / -15447           |\n"
+            "|32  LE 1482795459 / -           |\n"
+            "|    BE 3282657624 / -1012309672 |\n"
+            "|64  LE 1482795459 / -           |\n"
+            "|    BE 14098907139045064704     |\n"
+            "|    / -4347836934664486912      |\n"
+            "|f32 LE 9.9247695e+14            |\n"
+            "|    BE -338.7605                |\n"
+            "|f64 LE 7.32598296e-315          |\n"
+            "|    BE -914419840356188160      |\n"
+            "|UTF-8 U+00E9 ~                  |\n"
+            "|DOS 2024-03-01 21:14:06         |\n"
+            "|time_t 2016-12-26 23:37:39 UTC  |\n"
+            "|time64 2016-12-26 23:37:39 UTC  |\n"
+            "|                                |\n"
+            "|                                |\n"
+            "|                                |\n"
+            "|                                |\n"
+            "|                                |\n"
+            "+-------F6 or ESC closes.--------+\n");
   for (const Cell& c : Screen.side) EXPECT_EQ(c.att, 0x1E);
   for (int i = 0; i < 3; ++i) press(KEY_RIGHT);
   EXPECT_NE(side_chars().find("Offset 14 (0xE)"), std::string::npos) << "it follows the cursor";
@@ -540,7 +550,9 @@ class Inspector_keys : public App_test {};
 TEST_F(Inspector_keys, EscClosesItAndOnlyTheNextEscQuits) {
   counting_file(dir_, "f.bin", 200, 1);
   int open_frames = 0;
-  term_->on_present = [&](const Screen_mem& s) { open_frames += row_text(s, 14).find("Inspector") != std::string::npos; };
+  term_->on_present = [&](const Screen_mem& s) {
+    open_frames += row_text(s, 14).find("Inspector") != std::string::npos;
+  };
   EXPECT_EQ(run({"f.bin"}, {KEY_F6, KEY_DOWN, KEY_ESC, KEY_ESC, KEY_F6}), 0);
   EXPECT_EQ(term_->keys.size(), 1u) << "the second ESC quit";
   EXPECT_EQ(term_->exhausted, 0);

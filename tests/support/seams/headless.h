@@ -43,7 +43,7 @@ class Headless_terminal : public Terminal {
   int bells = 0;
   int exhausted = 0;
   int cols = Scr_cols;  // the width the terminal reports
-  Screen_mem last;  // the screen as last presented
+  Screen_mem last;      // the screen as last presented
   // Called on every present, for tests that follow the screen over time.
   std::function<void(const Screen_mem&)> on_present;
 
