@@ -296,3 +296,31 @@ def fifo_and_document(d, n_lines, seed):
     with open(os.path.join(d, "doc.bin"), "wb") as f:
         f.write(data)
     return fifo, printout(hex_lines(data), b"doc.bin")
+
+
+SILENT = "the print service does not answer"
+
+
+class WholeFileServerTest(ServerTest):
+    """A large --whole printout to the server's default queue, for the tests that cut it off."""
+
+    def start_whole(self, size, env=None):
+        """bytaram --whole on a file of size bytes, printing to the server's default queue."""
+        path = os.path.join(self.work.name, "big.bin")
+        with open(path, "wb") as f:
+            f.write(os.urandom(size))
+        base = {"CUPS_SERVER": self.server.socket, "CUPS_SERVERROOT": os.path.join(self.server.dir, "conf"),
+                "HOME": self.work.name}
+        base.update(env or {})
+        t = TmuxTerm(args=["--whole", "big.bin"], cwd=self.work.name, env=base)
+        self.addCleanup(t.close)
+        t.wait_for(lambda s: FKEY_LINE in s.text(24))
+        return t
+
+    def print_all(self, t):
+        t.send("F3")
+        t.wait_for(lambda s: "Print them all? Y/N" in message(s))
+        t.send("y")
+
+    def resume_later(self):
+        self.addCleanup(lambda: os.kill(self.server.pid(), signal.SIGCONT))

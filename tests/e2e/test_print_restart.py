@@ -14,32 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from print_server import *  # noqa: E402,F401,F403
 from tmuxterm import FKEY_LINE, TmuxTerm, message  # noqa: E402,F401
 
-SILENT = "the print service does not answer"
 
-
-class ServerBack(ServerTest):
-    def start_whole(self, size, env=None):
-        """bytaram --whole on a file of size bytes, printing to the server's default queue."""
-        path = os.path.join(self.work.name, "big.bin")
-        with open(path, "wb") as f:
-            f.write(os.urandom(size))
-        base = {"CUPS_SERVER": self.server.socket, "CUPS_SERVERROOT": os.path.join(self.server.dir, "conf"),
-                "HOME": self.work.name}
-        base.update(env or {})
-        t = TmuxTerm(args=["--whole", "big.bin"], cwd=self.work.name, env=base)
-        self.addCleanup(t.close)
-        t.wait_for(lambda s: FKEY_LINE in s.text(24))
-        return t
-
-    def print_all(self, t):
-        t.send("F3")
-        t.wait_for(lambda s: "Print them all? Y/N" in message(s))
-        t.send("y")
-
-    def resume_later(self):
-        self.addCleanup(lambda: os.kill(self.server.pid(), signal.SIGCONT))
-
-
+class ServerBack(WholeFileServerTest):
     def test_try_again_after_the_server_came_back_prints_it_whole_once(self):
         t = self.start_whole(10 * 1024 * 1024)
         self.print_all(t)
