@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from whole import ENTER, F2, F7, Session, make_file  # noqa: E402
+from whole import F2, Session, make_file, timed_search  # noqa: E402
 
 MISSING = '"no such text in here"'
 WORST = "41 " * 20 + "42"
@@ -43,13 +43,7 @@ def bytaram_session(binary, d, name):
 
 def find_time(binary, d, name, pattern):
     s = bytaram_session(binary, d, name)
-    s.send(F7)
-    s.until(b"Find", 5)
-    s.quiet(0.1)
-    t = time.monotonic()
-    s.send(pattern.encode() + ENTER)
-    took = s.until(b"Not found", 600) - t
-    s.quiet()
+    took = timed_search(s, pattern)
     s.finish()
     return took
 

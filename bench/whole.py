@@ -94,6 +94,18 @@ class Session:
             return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
 
 
+def timed_search(s, pattern):
+    """F7 for a pattern that is not there: the seconds from Enter to "Not found"."""
+    s.send(F7)
+    s.until(b"Find", 5)
+    s.quiet(0.1)
+    t = time.monotonic()
+    s.send(pattern.encode() + ENTER)
+    took = s.until(b"Not found", 600) - t
+    s.quiet()
+    return took
+
+
 def measure(binary, d, label, size):
     path = os.path.join(d, "sample.bin")
     make_file(path, size)
@@ -101,13 +113,7 @@ def measure(binary, d, label, size):
     s = Session(binary, d, "sample.bin")
     first = s.until(b"bytes", 10) - s.t0
     s.quiet()
-    s.send(F7)
-    s.until(b"Find", 5)
-    s.quiet(0.1)
-    t = time.monotonic()
-    s.send(MISSING.encode() + ENTER)
-    find = s.until(b"Not found", 600) - t
-    s.quiet()
+    find = timed_search(s, MISSING)
     t = time.monotonic()
     s.send(F2)
     save = s.until(b"has been saved", 3600) - t

@@ -34,7 +34,10 @@ std::vector<std::string> int_atoms(uint64_t u, size_t n) {
   return {std::to_string(u), "/ " + s};
 }
 
-Inspect_item integer_item(const char* label, std::span<const uint8_t> b, size_t n) {
+// The value of the first n bytes in each byte order, little-endian first, as atoms(value) words;
+// `-` where the document has fewer than n bytes left.
+template <class Atoms>
+Inspect_item both_orders(const char* label, std::span<const uint8_t> b, size_t n, Atoms atoms) {
   Inspect_item item;
   for (const bool little : {true, false}) {
     Inspect_group g;
@@ -43,11 +46,15 @@ Inspect_item integer_item(const char* label, std::span<const uint8_t> b, size_t 
     if (b.size() < n) {
       g.atoms.push_back(None);
     } else {
-      for (std::string& a : int_atoms(number(b, n, little), n)) g.atoms.push_back(std::move(a));
+      for (std::string& a : atoms(number(b, n, little))) g.atoms.push_back(std::move(a));
     }
     item.groups.push_back(std::move(g));
   }
   return item;
+}
+
+Inspect_item integer_item(const char* label, std::span<const uint8_t> b, size_t n) {
+  return both_orders(label, b, n, [n](uint64_t u) { return int_atoms(u, n); });
 }
 
 // The shortest form that reads back as the same value.
@@ -60,23 +67,12 @@ std::string shortest(F v) {
 
 template <class F, class U>
 Inspect_item float_item(const char* label, std::span<const uint8_t> b) {
-  constexpr size_t n = sizeof(F);
-  Inspect_item item;
-  for (const bool little : {true, false}) {
-    Inspect_group g;
-    if (little) g.atoms.push_back(label);
-    g.atoms.push_back(little ? "LE" : "BE");
-    if (b.size() < n) {
-      g.atoms.push_back(None);
-    } else {
-      const U bits = static_cast<U>(number(b, n, little));
-      F v;
-      std::memcpy(&v, &bits, n);
-      g.atoms.push_back(shortest(v));
-    }
-    item.groups.push_back(std::move(g));
-  }
-  return item;
+  return both_orders(label, b, sizeof(F), [](uint64_t u) {
+    const U bits = static_cast<U>(u);
+    F v;
+    std::memcpy(&v, &bits, sizeof v);
+    return std::vector<std::string>{shortest(v)};
+  });
 }
 
 // The length of the UTF-8 character that starts the bytes and its code point, or 0 where no

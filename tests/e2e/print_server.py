@@ -247,17 +247,22 @@ class ServerTest(unittest.TestCase):
         t, want = start_viewer(self, self.server, self.work.name, n_lines, seed, port)
         return t, want
 
-    def busy_printer(self):
-        """A job of someone else's that the printer takes its time over; our job waits behind it."""
-        hold = os.path.join(os.path.dirname(self.server.capture), "hold")
-        open(hold, "w").close()
-        self.addCleanup(lambda: os.path.exists(hold) and os.unlink(hold))
+    def earlier_job_under(self, flag_name, lpstat_args, seen):
+        """Raises the capture printer's flag (removed again at the end), sends a job of someone
+        else's, and waits until lpstat says seen; the flag's path comes back."""
+        flag = os.path.join(os.path.dirname(self.server.capture), flag_name)
+        open(flag, "w").close()
+        self.addCleanup(lambda: os.path.exists(flag) and os.unlink(flag))
         first = os.path.join(self.work.name, "first.txt")
         with open(first, "wb") as f:
             f.write(b"an earlier job\r\n")
         self.lp("lp", "-d", "capture", "-o", "raw", first)
-        self.assertTrue(wait_until(lambda: "now printing" in self.lp("lpstat", "-p", "capture"), 15))
-        return hold
+        self.assertTrue(wait_until(lambda: seen in self.lp("lpstat", *lpstat_args, "capture"), 15))
+        return flag
+
+    def busy_printer(self):
+        """A job of someone else's that the printer takes its time over; our job waits behind it."""
+        return self.earlier_job_under("hold", ["-p"], "now printing")
 
 
 def failed_unprinted(reason):

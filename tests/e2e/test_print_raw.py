@@ -48,14 +48,7 @@ class RawQueue(ServerTest):
         t.wait_for(lambda s: message(s) == DONE, timeout=15)
 
     def test_queue_without_paper_holds_the_printout_until_fed(self):
-        flag = os.path.join(os.path.dirname(self.server.capture), "media-empty")
-        open(flag, "w").close()
-        self.addCleanup(lambda: os.path.exists(flag) and os.unlink(flag))
-        first = os.path.join(self.work.name, "first.txt")
-        with open(first, "wb") as f:
-            f.write(b"an earlier job\r\n")
-        self.lp("lp", "-d", "capture", "-o", "raw", first)
-        self.assertTrue(wait_until(lambda: "media-empty" in self.lp("lpstat", "-l", "-p", "capture"), 15))
+        flag = self.earlier_job_under("media-empty", ["-l", "-p"], "media-empty")
         t, want = self.start(120)
         t.send("F3")
         t.wait_for(lambda s: message(s).startswith(NO_PAPER))
