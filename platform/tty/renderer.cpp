@@ -218,7 +218,9 @@ std::string Renderer::style_change(uint16_t from, uint16_t t) const {
 }
 
 void Renderer::change_style(uint16_t t) {
-  out_ += style_change(style_, t);
+  Style_step& step = style_steps_[(static_cast<size_t>(style_) * 31 + t) % style_steps_.size()];
+  if (step.from != style_ || step.to != t) step = {style_, t, style_change(style_, t)};
+  out_ += step.bytes;
   style_ = t;
 }
 

@@ -151,6 +151,13 @@ class Renderer {
     std::string bytes;
   };
   mutable std::array<Cached, 64> cache_{};  // a frame asks for few; each slot costs 48 bytes
+  // The bytes from one style to another, made once: a frame goes between the same few again
+  // and again.
+  struct Style_step {
+    uint16_t from = No_style, to = No_style;
+    std::string bytes;
+  };
+  std::array<Style_step, 16> style_steps_{};
   bool cleared_ = false;                    // the terminal was cleared since the size became known
   int cx_ = -1, cy_ = -1;                   // cursor, -1 when unknown
   uint16_t style_ = No_style;
