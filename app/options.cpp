@@ -1,11 +1,11 @@
-// The command line: -h, -V, --color and the file argument, read with getopt_long; the error
-// texts are printed here rather than by getopt, so that they always begin with the program's name.
+// The command line: -h, -V, --color and the file argument, read by the rules of getopt_long (file
+// arguments in place, "--", unique prefixes of long options, grouped short options); the error
+// texts begin with the program's name.
 #include "app/options.h"
-
-#include <getopt.h>
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/go_to.h"
@@ -116,25 +116,107 @@ enum Long_code : int {
   Opt_wait,
   Opt_no_mouse,
 };
-constexpr option Long_options[] = {
-    {"help", no_argument, nullptr, Opt_help},         {"version", no_argument, nullptr, Opt_version},
-    {"color", optional_argument, nullptr, Opt_color}, {"whole", no_argument, nullptr, Opt_whole},
-    {"goto", required_argument, nullptr, Opt_goto},   {"dump", no_argument, nullptr, Opt_dump},
-    {"print", no_argument, nullptr, Opt_print},       {"printer", required_argument, nullptr, Opt_printer},
-    {"yes", no_argument, nullptr, Opt_yes},           {"wait", required_argument, nullptr, Opt_wait},
-    {"no-mouse", no_argument, nullptr, Opt_no_mouse}, {nullptr, 0, nullptr, 0},
+enum class Takes { nothing, value, value_after_equals };
+struct Long_option {
+  const char* name;
+  Takes takes;
+  int code;
 };
+constexpr Long_option Long_options[] = {
+    {"help", Takes::nothing, Opt_help},
+    {"version", Takes::nothing, Opt_version},
+    {"color", Takes::value_after_equals, Opt_color},
+    {"whole", Takes::nothing, Opt_whole},
+    {"goto", Takes::value, Opt_goto},
+    {"dump", Takes::nothing, Opt_dump},
+    {"print", Takes::nothing, Opt_print},
+    {"printer", Takes::value, Opt_printer},
+    {"yes", Takes::nothing, Opt_yes},
+    {"wait", Takes::value, Opt_wait},
+    {"no-mouse", Takes::nothing, Opt_no_mouse},
+};
+// The short options, and the one of them that takes a value.
+constexpr std::string_view Short_options = "hVwg";
+constexpr char Short_with_value = 'g';
 // The longest --wait: a day.
 constexpr int64_t Max_wait_seconds = 86400;
-// '-': file arguments come back in place (code 1) whatever POSIXLY_CORRECT says, so an option
-// after a file is still an option; ':': a missing argument is told apart from an unknown option.
-constexpr const char* Short_options = "-:hVwg:";
 
 std::string long_name(int code) {
-  for (const option& o : Long_options)
-    if (o.val == code) return std::string("--") + o.name;
+  for (const Long_option& o : Long_options)
+    if (o.code == code) return std::string("--") + o.name;
   return "--";
 }
+
+// The command line read one option or file argument at a time, by getopt_long's rules: a file
+// argument comes back in place (so an option after a file is still an option), "--" ends the
+// options, a long option may be shortened to any prefix that names only it, short options may be
+// grouped ("-wg0"), and a value follows its option in the same argument or as the next one.
+class Command_line {
+ public:
+  static constexpr int File = 1, End = -1, Missing_value = ':', Unknown = '?';
+  struct Step {
+    int code = End;                // an option's code or character, or one of the four above
+    const char* value = nullptr;   // the value or the file argument
+    int option = 0;                // what Missing_value and Unknown are about; 0: an unknown long one
+    const char* typed = nullptr;   // the argument as typed, for an unknown long option
+  };
+
+  Command_line(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  Step next() {
+    if (group_ != nullptr) return short_option();
+    if (at_ >= argc_) return {};
+    const char* arg = argv_[at_++];
+    if (std::strcmp(arg, "--") == 0) return {};
+    if (arg[0] != '-' || arg[1] == '\0') return {File, arg};
+    if (arg[1] == '-') return long_option(arg);
+    group_ = arg + 1;
+    return short_option();
+  }
+  // The first argument after "--", once next() has said End.
+  int rest() const { return at_; }
+
+ private:
+  Step short_option() {
+    const char c = *group_++;
+    if (*group_ == '\0') group_ = nullptr;
+    if (c == ':' || Short_options.find(c) == std::string_view::npos) return {Unknown, nullptr, c};
+    if (c != Short_with_value) return {c};
+    if (group_ != nullptr) return {c, std::exchange(group_, nullptr)};
+    if (at_ < argc_) return {c, argv_[at_++]};
+    return {Missing_value, nullptr, c};
+  }
+  Step long_option(const char* arg) {
+    const char* name = arg + 2;
+    const char* equals = std::strchr(name, '=');
+    const std::string_view typed(name, equals ? static_cast<size_t>(equals - name) : std::strlen(name));
+    const Long_option* found = nullptr;
+    int prefixes = 0;
+    for (const Long_option& o : Long_options) {
+      if (typed == o.name) {
+        found = &o;
+        prefixes = 1;
+        break;
+      }
+      if (!typed.empty() && std::string_view(o.name).starts_with(typed)) {
+        found = &o;
+        ++prefixes;
+      }
+    }
+    if (found == nullptr || prefixes > 1) return {Unknown, nullptr, 0, arg};  // unknown or ambiguous
+    if (equals != nullptr) {
+      if (found->takes == Takes::nothing) return {Unknown, nullptr, found->code, arg};
+      return {found->code, equals + 1};
+    }
+    if (found->takes != Takes::value) return {found->code};
+    if (at_ < argc_) return {found->code, argv_[at_++]};
+    return {Missing_value, nullptr, found->code};
+  }
+
+  int argc_;
+  char** argv_;
+  int at_ = 1;                    // the next argument
+  const char* group_ = nullptr;   // the rest of a group of short options
+};
 
 std::string bad(const std::string& first_line, const char* second = nullptr) {
   std::string s = "bytaram: " + first_line + "\n";
@@ -209,14 +291,12 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
   bool colour_given = false;
   Given given;
   std::vector<std::string> files;
-  // getopt keeps its position in globals; 0 starts it afresh on a new argv.
-  optind = 0;
-  opterr = 0;
-  int c = 0;
-  while (o.action == Options::Action::view &&
-         (c = getopt_long(argc, argv, Short_options, Long_options, nullptr)) != -1) {
-    switch (c) {
-      case 1: files.emplace_back(optarg); break;
+  Command_line line(argc, argv);
+  for (Command_line::Step st = line.next(); st.code != Command_line::End && o.action == Options::Action::view;
+       st = line.next()) {
+    const char* optarg = st.value;
+    switch (st.code) {
+      case Command_line::File: files.emplace_back(optarg); break;
       case 'h':
       case Opt_help: o.action = Options::Action::help; break;
       case 'V':
@@ -273,26 +353,26 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
         o.goto_text = b == std::string::npos ? "" : typed.substr(b, typed.find_last_not_of(' ') - b + 1);
         break;
       }
-      case ':':
+      case Command_line::Missing_value:
         o.action = Options::Action::bad;
-        if (optopt >= Opt_help)
-          o.error = bad("option '" + long_name(optopt) + "' requires an argument");
+        if (st.option >= Opt_help)
+          o.error = bad("option '" + long_name(st.option) + "' requires an argument");
         else
-          o.error = bad(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
+          o.error = bad(std::string("option requires an argument -- '") + static_cast<char>(st.option) + "'");
         break;
-      default:  // '?'
+      default:  // Command_line::Unknown
         o.action = Options::Action::bad;
-        if (optopt == 0)
-          o.error = bad("unrecognized option '" + std::string(argv[optind - 1]) + "'");
-        else if (optopt >= Opt_help)
-          o.error = bad("option '" + long_name(optopt) + "' doesn't allow an argument");
+        if (st.option == 0)
+          o.error = bad("unrecognized option '" + std::string(st.typed) + "'");
+        else if (st.option >= Opt_help)
+          o.error = bad("option '" + long_name(st.option) + "' doesn't allow an argument");
         else
-          o.error = bad(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+          o.error = bad(std::string("invalid option -- '") + static_cast<char>(st.option) + "'");
         break;
     }
   }
   if (o.action != Options::Action::view) return o;
-  for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
+  for (int i = line.rest(); i < argc; ++i) files.emplace_back(argv[i]);  // after "--"
 
   if (const std::string why = conflict(given, files.size()); !why.empty()) {
     o.action = Options::Action::bad;

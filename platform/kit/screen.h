@@ -54,10 +54,10 @@ struct Screen_mem {
 
   Cell& at(int x, int y) { return cells[static_cast<size_t>(y * Scr_cols + x)]; }
   const Cell& at(int x, int y) const { return cells[static_cast<size_t>(y * Scr_cols + x)]; }
-  static bool inside(int x, int y) { return x >= 0 && x < Scr_cols && y >= 0 && y < Scr_rows; }
+  [[gnu::always_inline]] static bool inside(int x, int y) { return x >= 0 && x < Scr_cols && y >= 0 && y < Scr_rows; }
   // Writes one cell; positions off the screen are ignored. Every window operation writes through
-  // here, cell by cell, so it stays inline.
-  void put(int x, int y, uint8_t ch, uint8_t att) {
+  // here, cell by cell, so it stays inline, also where the code is built for size.
+  [[gnu::always_inline]] void put(int x, int y, uint8_t ch, uint8_t att) {
     if (!inside(x, y)) return;
     Cell& c = at(x, y);
     if (c.text) split(x, y);

@@ -34,8 +34,10 @@ int inner_x0(const Window* w) { return w->x1 + border_of(w); }
 int inner_y0(const Window* w) { return w->y1 + border_of(w); }
 
 void blank_inside(Window* w) {
-  for (int y = 0; y < wn_inner_height(w); ++y)
-    for (int x = 0; x < wn_inner_width(w); ++x) Screen.put(inner_x0(w) + x, inner_y0(w) + y, ' ', w->att);
+  const int width = wn_inner_width(w), height = wn_inner_height(w);
+  const int x0 = inner_x0(w), y0 = inner_y0(w);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) Screen.put(x0 + x, y0 + y, ' ', w->att);
 }
 
 void scroll_up(Window* w) {

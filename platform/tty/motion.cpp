@@ -138,8 +138,7 @@ std::string Renderer::motion(int x, int y) const {
   return out;
 }
 
-void Renderer::move_to(int x, int y) {
-  if (x == cx_ && y == cy_) return;
+void Renderer::move_away(int x, int y) {
   append(out_, plan_motion(x, y));
   cx_ = x;
   cy_ = y;

@@ -217,9 +217,10 @@ std::string Renderer::style_change(uint16_t from, uint16_t t) const {
   return out;
 }
 
-void Renderer::set_style(uint16_t t) {
-  if (t == style_) return;
-  out_ += style_change(style_, t);
+void Renderer::change_style(uint16_t t) {
+  Style_step& step = style_steps_[(static_cast<size_t>(style_) * 31 + t) % style_steps_.size()];
+  if (step.from != style_ || step.to != t) step = {style_, t, style_change(style_, t)};
+  out_ += step.bytes;
   style_ = t;
 }
 
@@ -440,10 +441,11 @@ void Renderer::draw_side(const Screen_mem& scr) {
 
 const std::string& Renderer::frame(const Screen_mem& whole) {
   out_.clear();
-  const Screen_mem& scr = first_ ? shifted_ : whole;
+  if (first_ && !shifted_) shifted_ = std::make_unique<Screen_mem>();
+  const Screen_mem& scr = first_ ? *shifted_ : whole;
   if (first_) {
-    std::copy(whole.cells.begin() + first_ * Scr_cols, whole.cells.end(), shifted_.cells.begin());
-    shifted_.set_cursor(whole.cur_x, whole.cur_y - first_, whole.cur_visible);
+    std::copy(whole.cells.begin() + first_ * Scr_cols, whole.cells.end(), shifted_->cells.begin());
+    shifted_->set_cursor(whole.cur_x, whole.cur_y - first_, whole.cur_visible);
   }
   // A cell's look depends on the cell alone: it is made again only for the rows that changed.
   static_assert(sizeof(Cell) == 4);

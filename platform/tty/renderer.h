@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,18 @@ class Renderer {
   Motion cheapest(const Ways& w) const;
   Motion plan_motion(int x, int y) const;
   std::string motion(int x, int y) const;
-  void move_to(int x, int y);
+  // The cursor to (x, y) and the colours to style; a frame asks for both at every cell, mostly
+  // where they already are, so that test stays inline.
+  void move_to(int x, int y) {
+    if (x != cx_ || y != cy_) move_away(x, y);
+  }
+  void move_away(int x, int y);
   bool vertical_ok(int from, int to) const;
   std::string style_change(uint16_t from, uint16_t to) const;
-  void set_style(uint16_t style);
+  void set_style(uint16_t style) {
+    if (style != style_) change_style(style);
+  }
+  void change_style(uint16_t style);
   bool can_erase(uint16_t style) const;
   void put_cell(int x, int y, const Cell& c);
   // Scrolls part of the terminal where that spares more drawing than it costs.
@@ -120,7 +129,9 @@ class Renderer {
   // the terminal that show the screen; the model below counts the terminal's rows.
   int first_ = 0;
   int n_rows_ = Scr_rows;
-  Screen_mem shifted_;  // screen memory from first_ on, where the frame starts below its top
+  // Screen memory from first_ on, where the frame starts below its top: made on the first such
+  // frame, so that the 11 kB are not resident on terminals that never need them.
+  std::unique_ptr<Screen_mem> shifted_;
   const std::array<Glyph_bytes, 256>* glyph_;            // the bytes each character shows as
   const std::array<uint8_t, 256>* canon_;                // the first byte with the same glyph
   std::array<bool, 256> blank_{};                        // the glyph is a blank
@@ -140,6 +151,13 @@ class Renderer {
     std::string bytes;
   };
   mutable std::array<Cached, 64> cache_{};  // a frame asks for few; each slot costs 48 bytes
+  // The bytes from one style to another, made once: a frame goes between the same few again
+  // and again.
+  struct Style_step {
+    uint16_t from = No_style, to = No_style;
+    std::string bytes;
+  };
+  std::array<Style_step, 16> style_steps_{};
   bool cleared_ = false;                    // the terminal was cleared since the size became known
   int cx_ = -1, cy_ = -1;                   // cursor, -1 when unknown
   uint16_t style_ = No_style;

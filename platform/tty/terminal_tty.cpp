@@ -206,13 +206,13 @@ bool Tty_terminal::open() {
   out_.open_for(STDOUT_FILENO);
   take_modes();
 
-  mouse_on_ = false;
-  for (const auto& [name, seq] : caps.keys) {
-    for (const auto& table : {std::span<const Key_cap>(Key_caps), std::span<const Key_cap>(Alt_key_caps)})
-      for (const Key_cap& k : table)
-        if (name == k.name) dec_.add_sequence(seq, k.key);  // a single byte or an odd form is refused
-    if (name == Mouse_cap) mouse_on_ = mouse_wanted();
-  }
+  // The keys found come in the order they were asked for, so one walk pairs each with its key.
+  auto found = caps.keys.begin();
+  for (const auto& table : {std::span<const Key_cap>(Key_caps), std::span<const Key_cap>(Alt_key_caps)})
+    for (const Key_cap& k : table)
+      if (found != caps.keys.end() && found->first == k.name)
+        dec_.add_sequence((found++)->second, k.key);  // a single byte or an odd form is refused
+  mouse_on_ = found != caps.keys.end() && found->first == Mouse_cap && mouse_wanted();
   const Colour_mode mode = colour_mode_for(caps);
   r_.emplace(std::move(caps), utf8, mode);
   open_ = true;

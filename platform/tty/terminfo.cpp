@@ -5,6 +5,19 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <ctime>
+
+// Where terminfo is linked in, the link sends its calls of time() here (--wrap=time): its
+// database search asks the time once at start. The C library's time() is chosen at load time
+// from a stretch of its code that nothing else at start runs, and the program would pay for that
+// stretch (64 KiB of resident memory, a page fault) just to bind a call it makes once.
+extern "C" time_t __wrap_time(time_t* t) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (t != nullptr) *t = now.tv_sec;
+  return now.tv_sec;
+}
+
 namespace bt {
 
 namespace {

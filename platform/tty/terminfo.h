@@ -18,7 +18,8 @@ struct Term_caps {
   std::string cuf1, cub1, cud1, cuu1, ind, ri;
   // Strings that take parameters, expanded by param().
   std::string cup, hpa, vpa, cuf, cub, cud, cuu, csr, ech, indn, rin, setaf, setab;
-  // Escape sequences of the keys (terminfo name, sequence) that the description gives.
+  // Escape sequences of the keys (terminfo name, sequence) that the description gives, in the
+  // order the names were asked for.
   std::vector<std::pair<std::string, std::string>> keys;
 };
 

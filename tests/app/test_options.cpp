@@ -88,6 +88,50 @@ TEST(Options, ColourFollowsTheOptionThenNoColor) {
   }
 }
 
+// The rules of getopt_long that scripts rely on: long options by any prefix that names only one,
+// an exact name before a longer one it begins, grouped short options, a value as the next
+// argument whatever it looks like, and the error each wrong form gives.
+TEST(Options, TheCommandLineIsReadAsGetoptLongReadsIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;   // the file, when the line is good
+    std::string error;  // else the first line of the error
+  };
+  const Case cases[] = {
+      {{"--wh", "a"}, "a", ""},
+      {{"--col=never", "a"}, "a", ""},
+      {{"--print", "--printe=cups:q", "a"}, "a", ""},  // --print is exact although --printer begins so
+      {{"-g", "--", "a"}, "", "bytaram: invalid offset '--'"},  // -g's value, not the end
+      {{"-w", "--", "--whole"}, "--whole", ""},
+      {{"-ww", "a"}, "a", ""},
+      {{"--p", "a"}, "", "bytaram: unrecognized option '--p'"},  // --print or --printer
+      {{"--pr=x", "a"}, "", "bytaram: unrecognized option '--pr=x'"},
+      {{"--bogus=3"}, "", "bytaram: unrecognized option '--bogus=3'"},
+      {{"--=x"}, "", "bytaram: unrecognized option '--=x'"},
+      {{"---"}, "", "bytaram: unrecognized option '---'"},
+      {{"--ver=1"}, "", "bytaram: option '--version' doesn't allow an argument"},
+      {{"--wa"}, "", "bytaram: option '--wait' requires an argument"},
+      {{"-wx", "a"}, "", "bytaram: invalid option -- 'x'"},
+      {{"-w-", "a"}, "", "bytaram: invalid option -- '-'"},
+      {{"-:"}, "", "bytaram: invalid option -- ':'"},
+      {{"a", "-wg"}, "", "bytaram: option requires an argument -- 'g'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Options o = parse(c.args);
+    if (c.error.empty()) {
+      EXPECT_NE(o.action, Options::Action::bad) << o.error;
+      EXPECT_EQ(o.file, c.file);
+    } else {
+      EXPECT_EQ(o.action, Options::Action::bad);
+      EXPECT_EQ(o.error.substr(0, o.error.find('\n')), c.error);
+    }
+  }
+  // The value of a grouped -g is the rest of its argument, or the whole next one.
+  EXPECT_EQ(parse({"-wg0x10", "a"}).goto_offset, 16U);
+  EXPECT_EQ(parse({"-wg", "0x10", "a"}).goto_offset, 16U);
+}
+
 TEST(Options, ParsingStopsAtTheFirstHelpVersionOrError) {
   EXPECT_EQ(parse({"-V", "--bogus"}).action, Options::Action::version);
   const Options o = parse({"--bogus", "-h"});
