@@ -336,6 +336,8 @@ SECTIONS
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup._GLOBAL__sub_I_video.cpp)
     *(.text.startup.main)
+    *Scrt1.o(.text)
+    *crtbeginS.o(.text)
     *libc_nonshared.a:atexit.oS(.text)
     *libtinfo.a:access.o(.text)
     *libtinfo.a:alloc_ttype.o(.text)
