@@ -237,7 +237,11 @@ void Renderer::put_cell(int x, int y, const Cell& c) {
   const size_t at = static_cast<size_t>(y * Scr_cols + x);
   int cells = 1;
   if (c.text == 0) {
-    out_ += (*glyph_)[c.ch].view();
+    const Glyph_bytes& g = (*glyph_)[c.ch];
+    if (g.n == 1)
+      out_.push_back(g.b[0]);  // most cells: one byte, without the general append's work
+    else
+      out_ += g.view();
   } else if (!utf8_) {
     out_ += c.text == Text_tail ? ' ' : '?';
   } else if (c.text == Text_tail) {
