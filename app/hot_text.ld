@@ -2,10 +2,10 @@
    the functions that start-up, browsing and the end of the program run (sorted, so that the list
    changes only where the code does), placed first in the program's code, right after the call
    stubs of the C library. The kernel maps code 64 KiB at a time around each page touched, so
-   code kept together here takes few of those windows; everything else follows in the usual order, in the same output section
-   (the program's code stays one .text, as debuggers and profilers expect). A function missing
-   from the list (renamed or new) only lands among the rest. Run bench/hot_code.py again after
-   changes that move much of what start-up runs. */
+   code kept together here takes few of those windows; everything else follows in the usual
+   order, in the same output section (the program's code stays one .text, as debuggers and
+   profilers expect). A function missing from the list (renamed or new) only lands among the
+   rest. Run bench/hot_code.py again after changes that move much of what start-up runs. */
 SECTIONS
 {
   .text :

@@ -294,20 +294,20 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
   Command_line line(argc, argv);
   for (Command_line::Step st = line.next(); st.code != Command_line::End && o.action == Options::Action::view;
        st = line.next()) {
-    const char* optarg = st.value;
+    const char* value = st.value;
     switch (st.code) {
-      case Command_line::File: files.emplace_back(optarg); break;
+      case Command_line::File: files.emplace_back(value); break;
       case 'h':
       case Opt_help: o.action = Options::Action::help; break;
       case 'V':
       case Opt_version: o.action = Options::Action::version; break;
       case Opt_color:
         // The value only with '=': "--color FILE" shows FILE, and --color alone is always.
-        if (optarg == nullptr) {
+        if (value == nullptr) {
           o.colour = Colour_choice::always;
-        } else if (!colour_value(optarg, o.colour)) {
+        } else if (!colour_value(value, o.colour)) {
           o.action = Options::Action::bad;
-          o.error = bad("invalid argument '" + std::string(optarg) + "' for '--color'", Colour_values);
+          o.error = bad("invalid argument '" + std::string(value) + "' for '--color'", Colour_values);
         }
         colour_given = true;  // an explicit choice wins over NO_COLOR
         break;
@@ -322,7 +322,7 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
         break;
       case Opt_printer:
         given.printer = true;
-        o.printer = optarg;
+        o.printer = value;
         if (!printer_value(o.printer)) {
           o.action = Options::Action::bad;
           o.error = bad("invalid argument '" + o.printer + "' for '--printer'",
@@ -331,15 +331,15 @@ Options parse_options(int argc, char** argv, const char* no_color, const char* m
         break;
       case Opt_wait:
         given.wait = true;
-        if (!wait_value(optarg, o.wait_seconds)) {
+        if (!wait_value(value, o.wait_seconds)) {
           o.action = Options::Action::bad;
-          o.error = bad("invalid argument '" + std::string(optarg) + "' for '--wait'",
+          o.error = bad("invalid argument '" + std::string(value) + "' for '--wait'",
                         "The wait is a number of seconds from 0 to 86400\n");
         }
         break;
       case 'g':
       case Opt_goto: {
-        const std::string typed = optarg;
+        const std::string typed = value;
         const auto at = parse_offset(typed);
         if (!at) {
           o.action = Options::Action::bad;
