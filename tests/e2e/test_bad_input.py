@@ -168,7 +168,8 @@ class BadInput(unittest.TestCase):
         def churn():
             # The file grows past the document's limit and is cut back to 5,000 bytes, again and
             # again, so the conversion meets it at any size.
-            big = bytes(random.Random(3).randrange(27, 256) for _ in range(200_000))
+            rng = random.Random(3)
+            big = bytes(rng.randrange(27, 256) for _ in range(200_000))
             while not stop.is_set():
                 with open(self.path("shrinking"), "r+b") as f:
                     f.write(big)
@@ -180,10 +181,13 @@ class BadInput(unittest.TestCase):
         try:
             for _ in range(3):
                 with TmuxTerm(args=["shrinking"], cwd=self.dir) as t:
+                    # A file read while it was past the limit is shown after the warning's wait,
+                    # and the warning stays on the line.
                     s = t.wait_for(lambda s: re.match(r"^ *(\d+|\?) +lines", status_row(s)) and
-                                   message(s) == FKEY_LINE, timeout=CUT_WAIT_S + 10)
+                                   message(s) in (FKEY_LINE, TOO_LARGE), timeout=CUT_WAIT_S + 10)
                     m = re.match(r"^ *(\d+|\?) +lines.* +(\d+|\?) +bytes$", status_row(s))
                     self.assertIsNotNone(m, s.dump())
+                    self.assertEqual(message(s), TOO_LARGE if m.group(1) == "?" else FKEY_LINE, s.dump())
                     self.assertTrue(frame_whole(s), s.dump())
                     # Whatever size the file had, the document holds the lines it counts: the
                     # last one is there to go to (a cut document holds 5999).
