@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/find_scan.h"
 #include "document/editor.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/window.h"
@@ -15,14 +16,6 @@ namespace bt {
 // quote, taken as its UTF-8 bytes. Blanks around the pattern do not count. Nothing for a pattern
 // of neither form, an odd number of digits, a missing closing quote or an empty pattern.
 std::optional<std::string> parse_find_pattern(const std::string& typed);
-
-// The search reads the document this many bytes at a time: small enough that a piece is still
-// in the processor's cache when it is searched.
-constexpr size_t Find_chunk = 128 * 1024;
-
-// The search compares 32 places at once where the processor can; false makes it look for one
-// byte at a time, as it does where the processor cannot.
-extern bool Find_wide_compare;
 
 struct Find_hit {
   uint64_t offset = 0;

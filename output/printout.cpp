@@ -1,13 +1,11 @@
 // The printout made as the printer takes it, line by line from the bytes taken at F3.
 #include "output/printout.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "output/print.h"
+#include "platform/files/files.h"
 
 namespace bt {
 
@@ -35,25 +33,11 @@ class Copied_bytes final : public Print_bytes {
 
 class File_bytes final : public Print_bytes {
  public:
-  explicit File_bytes(int fd) : fd_(fd) {}
-  ~File_bytes() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File_bytes(const File_bytes&) = delete;
-  File_bytes& operator=(const File_bytes&) = delete;
-  size_t read(uint64_t off, uint8_t* out, size_t n) override {
-    size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(off + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
-    return got;
-  }
+  explicit File_bytes(int fd) : file_(fd) {}
+  size_t read(uint64_t off, uint8_t* out, size_t n) override { return file_.read(off, out, n); }
 
  private:
-  int fd_;
+  Shared_reader file_;
 };
 
 class Printout final : public Print_source {

@@ -202,6 +202,22 @@ bool Byte_reader::check_opened() {
   return true;
 }
 
+Shared_reader::~Shared_reader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t Shared_reader::read(uint64_t off, void* out, size_t n) const {
+  auto* to = static_cast<uint8_t*>(out);
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, to + got, n - got, static_cast<off_t>(off + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
 size_t Byte_reader::read_some(uint8_t* out, size_t n) {
   if (done_ || !f_.is_open() || n == 0) return 0;
   ssize_t r;

@@ -92,6 +92,23 @@ class File {
   std::string path_;
 };
 
+// A descriptor that any thread may read with pread; it owns the descriptor and closes it.
+// Failures are not reported: a read comes back short where the file ends or a read fails, and a
+// caller that must know why reads there again through the reporting services.
+class Shared_reader {
+ public:
+  explicit Shared_reader(int fd) : fd_(fd) {}
+  ~Shared_reader();
+  Shared_reader(const Shared_reader&) = delete;
+  Shared_reader& operator=(const Shared_reader&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  // Up to n bytes from offset off into out: the count read.
+  size_t read(uint64_t off, void* out, size_t n) const;
+
+ private:
+  int fd_;
+};
+
 // A buffered byte reader over a File, for the conversion.
 class Byte_reader {
  public:

@@ -1,8 +1,10 @@
 // F7 and F5 through the program's keys: the pattern's forms, where the search starts, wraps and
 // stops, the offsets F5 takes, the messages, and what moves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -222,6 +224,110 @@ TEST_F(Commands, MatchesWhereTheSearchsPiecesMeetAreFound) {
     EXPECT_EQ(again->offset, at);
     EXPECT_TRUE(again->wrapped);
   }
+}
+
+// A long stretch of a whole file is shared by worker threads a stripe at a time, after the first
+// piece, which the calling thread reads: whichever thread finds a match first, the first match in
+// the file's order is the one found, at a stripe's edges and across them, and wrapping as ever.
+// The threads are set as the test says, so that a machine of one processor shares the stripes
+// as well; one thread is the search without them.
+struct Threads_kept {
+  const int threads = Find_threads;
+  ~Threads_kept() { Find_threads = threads; }
+};
+
+std::string sparse_with(const Temp_dir& dir, uint64_t size, const std::vector<uint64_t>& at,
+                        const std::string& s) {
+  const std::string path = dir.file("long.bin", "");
+  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  for (const uint64_t a : at) {
+    EXPECT_EQ(fseeko(f, static_cast<off_t>(a), SEEK_SET), 0);
+    EXPECT_EQ(std::fwrite(s.data(), 1, s.size(), f), s.size());
+  }
+  std::fclose(f);
+  return path;
+}
+
+TEST_F(Commands, ThreadsSharingALongSearchFindTheFirstMatch) {
+  make_windows();
+  Whole = true;
+  const Threads_kept kept;
+  const std::string needle = "\xCA\xFE\xBA\xBE";
+  constexpr uint64_t Size = 40 << 20, S = Find_stripe;
+  // From the cursor on byte 0 the stripes begin after the first piece, at byte 1 + Find_chunk.
+  constexpr uint64_t From = 1 + Find_chunk;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> at;  // where the pattern is written
+    uint64_t cursor;
+    std::optional<Find_hit> want;
+  };
+  const Case cases[] = {
+      {"at a stripe's first byte", {From + 5 * S}, 0, Find_hit{From + 5 * S, false}},
+      {"across two stripes", {From + 5 * S - 2}, 0, Find_hit{From + 5 * S - 2, false}},
+      {"across two pieces of a stripe",
+       {From + 3 * S + Find_chunk - 1},
+       0,
+       Find_hit{From + 3 * S + Find_chunk - 1, false}},
+      {"the first of matches in many stripes",
+       {From + 30 * S + 7, From + 20 * S, From + 2 * S + 900, From + 2 * S + 3},
+       0,
+       Find_hit{From + 2 * S + 3, false}},
+      {"at the last place it can start", {Size - 4}, 0, Find_hit{Size - 4, false}},
+      {"only before the cursor: found after wrapping", {3 * S + 11}, 30 * S, Find_hit{3 * S + 11, true}},
+      {"nowhere", {}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    destroy_edit(&Editor);
+    load_and_show(sparse_with(dir_, Size, c.at, needle));
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      Find_threads = threads;
+      const auto hit = find_bytes(&Editor, needle, c.cursor);
+      ASSERT_EQ(hit.has_value(), c.want.has_value());
+      if (!hit) continue;
+      EXPECT_EQ(hit->offset, c.want->offset);
+      EXPECT_EQ(hit->wrapped, c.want->wrapped);
+    }
+  }
+}
+
+// The file shrank after it was opened: the threads' reads come back short there, and the search
+// reads on through the document, as it does on one thread: what is left before the new end is
+// searched, the search ends there, and the viewer learns the new size.
+TEST_F(Commands, ThreadsSearchingAFileThatShrankEndWhereItEnds) {
+  make_windows();
+  Whole = true;
+  const Threads_kept kept;
+  const std::string needle = "\xCA\xFE\xBA\xBE";
+  constexpr uint64_t Mib = 1 << 20, New_end = 20 * Mib + 1000, Kept = 20 * Mib + 500;
+  struct Case {
+    const char* what;
+    uint64_t cursor;
+    Find_hit want;
+  };
+  const Case cases[] = {
+      {"a match just before the new end", 0, {Kept, false}},
+      {"the end comes first, then the start", 25 * Mib, {Kept, true}},
+      {"the match past the new end is gone", Kept, {Kept, true}},
+  };
+  for (const Case& c : cases)
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      destroy_edit(&Editor);
+      const std::string path = sparse_with(dir_, 40 * Mib, {Kept, 30 * Mib}, needle);
+      load_and_show(path);
+      ASSERT_EQ(truncate(path.c_str(), New_end), 0);
+      Find_threads = threads;
+      const auto hit = find_bytes(&Editor, needle, c.cursor);
+      ASSERT_TRUE(hit.has_value());
+      EXPECT_EQ(hit->offset, c.want.offset);
+      EXPECT_EQ(hit->wrapped, c.want.wrapped);
+      uint64_t now = 0;
+      EXPECT_TRUE(Editor.text.whole->changed_size(now));
+      EXPECT_EQ(now, New_end);
+    }
 }
 
 // Both searches: 32 places at a time (where the processor cannot, the other one again) and one
