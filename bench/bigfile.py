@@ -7,7 +7,8 @@ many bytes (conv=fsync), the least any save of that size can take on this disk, 
 held against `cat FILE > /dev/null` reading it, with a pattern that is nowhere in a file of random
 bytes and with the worst repetitive pattern (20 bytes 'A' and a 'B' in a file of 'A's). bytaram
 runs with --whole in a pseudo-terminal of 80 x 25; the times are from the key to the message.
-Every program runs once a round, interleaved, and the medians are printed.
+Every program runs once a round, interleaved (F2 and dd twice, in the order A B B A with the
+first swapped every other round), and the medians are printed.
 
   bench/bigfile.py [--binary PATH] [--rounds N] [--with-4g]
 
@@ -107,13 +108,20 @@ def main():
             for label, name, size in saves:
                 path = os.path.join(d, name)
                 timed(["cat", path])  # into the page cache
-                timed(["sync"])  # no other file's writing left for the disk
-                took, hex_size = save_time(binary, d, name)
-                add(("f2", label), took)
-                timed(["sync"])
-                add(("dd", label), dd_time(d, hex_size))
                 add(("xxd", label), xxd_time(d, path))
-                res[("hex", label)] = [hex_size]
+                # F2 and dd twice each, in the order A B B A, the first of them swapped every
+                # other round: whichever runs first meets the disk still busy with what xxd
+                # left unsynced, and each gets that place as often.
+                # The first round begins with F2, which gives dd the dump's size.
+                order = ["f2", "dd", "dd", "f2"] if r % 2 == 0 else ["dd", "f2", "f2", "dd"]
+                for what in order:
+                    timed(["sync"])  # no other file's writing left for the disk
+                    if what == "f2":
+                        took, hex_size = save_time(binary, d, name)
+                        res[("hex", label)] = [hex_size]
+                    else:
+                        took = dd_time(d, res[("hex", label)][0])
+                    add((what, label), took)
             for key, path, pattern in (("random", rnd, MISSING), ("same", same, WORST)):
                 timed(["cat", path])  # into the page cache, then timed there
                 add(("cat", key), timed(["cat", path]))

@@ -62,9 +62,12 @@ bool create_temp(File& f, std::string& name, mode_t mode) {
 constexpr size_t Run_lines = 8192;
 constexpr int Converters = 2;
 constexpr int Slots = Converters + 2;  // runs under way at once: converting, written, read ahead
-// A long export hands what it wrote to the disk every this many bytes, so that the final sync
-// finds little left to wait for.
+// An export hands what it wrote to the disk every this many bytes, so that the final sync finds
+// little left to wait for, up to Writeback_until: past that much the kernel's own writeback,
+// which the dirty bytes have set going by then, keeps the disk busier than the small pieces
+// handed to it one by one, and the writer is no longer held up where the disk's queue is full.
 constexpr uint64_t Writeback_bytes = 8 << 20;
+constexpr uint64_t Writeback_until = uint64_t{1} << 30;
 
 // One run of lines: its bytes as read, the trimmed lines' texts, and the text made of them.
 struct Run {
@@ -186,7 +189,7 @@ bool fill_run(Editor_rec* editor, Run& r, int64_t first, int64_t n, int64_t& tri
 bool File_sink::put(const char* data, size_t n) {
   if (!file_.write_all(data, n)) return false;
   written_ += n;
-  if (writeback_ && written_ - handed_ >= Writeback_bytes) {
+  if (writeback_ && written_ - handed_ >= Writeback_bytes && handed_ < Writeback_until) {
     file_.start_writeback(handed_, written_ - handed_);
     handed_ = written_;
   }
