@@ -23,6 +23,7 @@ namespace bt {
 
 bool Find_wide_compare = true;
 int Find_threads = 0;
+uint64_t Find_shared_searches = 0;
 
 namespace {
 
@@ -126,6 +127,12 @@ const uint8_t* find_in(const uint8_t* hay, size_t n, const std::string& needle, 
   return find_narrow(hay, n, needle, at.first);
 }
 
+// Says how far the search has come and looks at the keys; false once ESC stopped it.
+bool go_on(Search_state& st) {
+  if (st.progress && !st.progress->step(st.done, st.total)) st.stopped = true;
+  return !st.stopped;
+}
+
 // Searches [lo, hi] on this thread through the document's own reads, which report a failing
 // device. rare is chosen from the first piece read when it is not yet; ended: the bytes ended
 // before hi (the file shrank), which ends the whole search.
@@ -134,10 +141,7 @@ std::optional<uint64_t> search_here(const Editor_rec* e, const std::string& need
                                     std::vector<uint8_t>& buf, bool& ended) {
   const size_t m = needle.size();
   for (uint64_t pos = lo; pos <= hi;) {
-    if (st.progress && !st.progress->step(st.done, st.total)) {
-      st.stopped = true;
-      return std::nullopt;
-    }
+    if (!go_on(st)) return std::nullopt;
     const uint64_t last = std::min<uint64_t>(hi, pos + Chunk - 1);
     const size_t got = doc_read(e, pos, buf.data(), static_cast<size_t>(last - pos) + m);
     if (got < m) {
@@ -279,35 +283,30 @@ class Striped_search {
 // [lo, hi] by the workers, the outcomes taken in order; a short stripe is searched again here
 // from its short piece on.
 std::optional<uint64_t> search_striped(const Editor_rec* e, const std::string& needle, uint64_t lo,
-                                       uint64_t hi, Search_state& st, Rare_pair rare,
-                                       std::vector<uint8_t>& buf, bool& searched) {
+                                       uint64_t hi, Search_state& st, int threads,
+                                       std::optional<Rare_pair>& rare, std::vector<uint8_t>& buf,
+                                       bool& searched) {
   Shared_reader file(doc_reopen(e));
   searched = false;
   if (!file.is_open()) return std::nullopt;
-  Striped_search run(file, needle, rare, lo, hi, thread_count());
+  Striped_search run(file, needle, *rare, lo, hi, threads);
   if (!run.running()) return std::nullopt;
   searched = true;
-  std::optional<Rare_pair> chosen = rare;
+  ++Find_shared_searches;
   for (uint64_t s = 0; s < run.stripes(); ++s) {
     Outcome o;
     while (!run.take(s, o))
-      if (st.progress && !st.progress->step(st.done, st.total)) {
-        st.stopped = true;
-        return std::nullopt;
-      }
+      if (!go_on(st)) return std::nullopt;
     if (o.kind == Outcome::hit) return o.at;
     if (o.kind == Outcome::short_read) {
       st.done += o.at - run.first(s);
       bool ended = false;
-      if (const auto at = search_here(e, needle, o.at, run.last(s), st, chosen, buf, ended)) return at;
+      if (const auto at = search_here(e, needle, o.at, run.last(s), st, rare, buf, ended)) return at;
       if (ended || st.stopped) return std::nullopt;
     } else {
       st.done += run.last(s) + 1 - run.first(s);
     }
-    if (st.progress && !st.progress->step(st.done, st.total)) {
-      st.stopped = true;
-      return std::nullopt;
-    }
+    if (!go_on(st)) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -326,9 +325,9 @@ std::optional<uint64_t> search_document(const Editor_rec* e, const std::string& 
   if (const auto at = search_here(e, needle, lo, first_last, st, rare, buf, ended)) return at;
   if (ended || st.stopped || first_last == hi) return std::nullopt;
   const uint64_t from = first_last + 1;
-  if (thread_count() > 1 && (hi - from) / Stripe + 1 >= Striped_from) {
+  if (const int threads = thread_count(); threads > 1 && (hi - from) / Stripe + 1 >= Striped_from) {
     bool searched = false;
-    const auto at = search_striped(e, needle, from, hi, st, *rare, buf, searched);
+    const auto at = search_striped(e, needle, from, hi, st, threads, rare, buf, searched);
     if (searched) return at;
   }
   return search_here(e, needle, from, hi, st, rare, buf, ended);

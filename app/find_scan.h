@@ -25,6 +25,8 @@ extern bool Find_wide_compare;
 // How many worker threads search a long stretch of a whole file: 0 for as many as the processor
 // runs at once, up to three; 1 searches on the calling thread alone.
 extern int Find_threads;
+// How many searches worker threads have shared since the program started.
+extern uint64_t Find_shared_searches;
 
 // How far a search has come over the whole document, for its progress; stopped once ESC ended it.
 struct Search_state {

@@ -284,7 +284,9 @@ TEST_F(Commands, ThreadsSharingALongSearchFindTheFirstMatch) {
     for (const int threads : {1, 3}) {
       SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
       Find_threads = threads;
+      const uint64_t shared = Find_shared_searches;
       const auto hit = find_bytes(&Editor, needle, c.cursor);
+      EXPECT_EQ(Find_shared_searches > shared, threads > 1);  // the threads did take part
       ASSERT_EQ(hit.has_value(), c.want.has_value());
       if (!hit) continue;
       EXPECT_EQ(hit->offset, c.want->offset);
@@ -320,7 +322,9 @@ TEST_F(Commands, ThreadsSearchingAFileThatShrankEndWhereItEnds) {
       load_and_show(path);
       ASSERT_EQ(truncate(path.c_str(), New_end), 0);
       Find_threads = threads;
+      const uint64_t shared = Find_shared_searches;
       const auto hit = find_bytes(&Editor, needle, c.cursor);
+      EXPECT_EQ(Find_shared_searches > shared, threads > 1);
       ASSERT_TRUE(hit.has_value());
       EXPECT_EQ(hit->offset, c.want.offset);
       EXPECT_EQ(hit->wrapped, c.want.wrapped);
