@@ -69,6 +69,11 @@ struct Screen_mem {
   // Writes any cell, one of a text included; a wide one takes its second cell too (there must
   // be room for it), and a second cell stays only behind its first.
   void put(int x, int y, const Cell& cell);
+  // What put(x, y, ch, att) does for every cell of a rectangle, or of n bytes of s along a row
+  // from (x, y) on: the parts off the screen are left out. Windows are blanked and written a row
+  // at a time through these.
+  void fill_area(int x, int y, int w, int h, uint8_t ch, uint8_t att);
+  void put_bytes(int x, int y, const char* s, int n, uint8_t att);
   // The side area: what it holds is shown only while side_shown is set.
   std::array<Cell, Side_cols * Scr_rows> side{};
   bool side_shown = false;
@@ -90,6 +95,15 @@ struct Screen_mem {
  private:
   // A wide character whose one cell is written over is gone: its other cell becomes a blank.
   void split(int x, int y);
+  // Writes ch in att over cell (x, y) as put does; says whether the cell changed (a split bumps
+  // the generation itself).
+  [[gnu::always_inline]] bool write_plain(int x, int y, uint8_t ch, uint8_t att) {
+    Cell& c = at(x, y);
+    if (c.text) split(x, y);
+    if (c.ch == ch && c.att == att && !c.text) return false;
+    c = Cell{ch, att, 0};
+    return true;
+  }
 };
 
 // Written by the kit operations (window.cpp, video), read by the terminal backends and tests.

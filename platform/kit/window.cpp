@@ -35,9 +35,7 @@ int inner_y0(const Window* w) { return w->y1 + border_of(w); }
 
 void blank_inside(Window* w) {
   const int width = wn_inner_width(w), height = wn_inner_height(w);
-  const int x0 = inner_x0(w), y0 = inner_y0(w);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) Screen.put(x0 + x, y0 + y, ' ', w->att);
+  Screen.fill_area(inner_x0(w), inner_y0(w), width, height, ' ', w->att);
 }
 
 void scroll_up(Window* w) {
@@ -47,7 +45,7 @@ void scroll_up(Window* w) {
       const Cell c = Screen.at(inner_x0(w) + x, inner_y0(w) + y);
       Screen.put(inner_x0(w) + x, inner_y0(w) + y - 1, c);
     }
-  for (int x = 0; x < width; ++x) Screen.put(inner_x0(w) + x, inner_y0(w) + height - 1, ' ', w->att);
+  Screen.fill_area(inner_x0(w), inner_y0(w) + height - 1, width, 1, ' ', w->att);
 }
 
 }  // namespace
@@ -81,8 +79,10 @@ void wn_set(Window* w) {
   if (!w->created) return;
   if ((w->flags & WN_SAVE) && !w->shown) {
     w->under.clear();
-    for (int y = w->y1; y <= w->y2; ++y)
-      for (int x = w->x1; x <= w->x2; ++x) w->under.push_back(Screen.at(x, y));
+    for (int y = w->y1; y <= w->y2; ++y) {
+      const Cell* row = &Screen.at(w->x1, y);
+      w->under.insert(w->under.end(), row, row + (w->x2 - w->x1 + 1));
+    }
   }
   w->shown = true;
   blank_inside(w);
@@ -149,9 +149,13 @@ int wn_st_qty(const char* s, int n, Window* w) {
       w->csr_y = static_cast<int16_t>(height - 1);
     }
     if (w->csr_x < 0 || w->csr_y < 0) break;
-    Screen.put(inner_x0(w) + w->csr_x, inner_y0(w) + w->csr_y, static_cast<uint8_t>(s[written]), w->att);
-    ++w->csr_x;
-    ++written;
+    // The rest of the row at once (one byte where the window has no inside).
+    const int room = std::max(1, std::min(n - written, width - w->csr_x));
+    int run = 0;
+    while (run < room && s[written + run] != '\0') ++run;
+    Screen.put_bytes(inner_x0(w) + w->csr_x, inner_y0(w) + w->csr_y, s + written, run, w->att);
+    w->csr_x = static_cast<int16_t>(w->csr_x + run);
+    written += run;
   }
   return n - written;
 }

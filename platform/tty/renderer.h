@@ -47,6 +47,8 @@ class Renderer {
   using Look = uint32_t;  // glyph and visible colours of a cell; equal looks show the same
   static constexpr Look Unknown = 0xFFFFFFFFu;
   static constexpr uint16_t No_style = 0xFFFF;
+  // Cells of unchanged text worth writing again instead of a cursor motion.
+  static constexpr int Max_overwrite = 8;
 
   Look look(const Cell& c) const {
     if (c.text) return text_look(c);

@@ -1,7 +1,10 @@
 // The kit's window operations on screen memory.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/kit/screen.h"
+#include "platform/kit/text_cells.h"
 #include "platform/kit/window.h"
 #include "tests/support/golden.h"
 
@@ -130,6 +133,37 @@ TEST_F(Windows, NothingIsDrawnIntoAWindowThatWasNotCreatedOrShown) {
   wn_create(0, 0, 5, 5, 0, 1, &w);
   wn_plst(0, 0, "y", &w);  // created but not shown yet
   EXPECT_EQ(Screen.cells, before.cells);
+}
+
+// Windows blank and write their rows a run at a time: the screen must come out as put() leaves it
+// cell by cell, wide characters cut at the edges of the run included, and the generation must
+// move exactly when a cell changed.
+TEST(Screen_runs, AreaAndRowWritesLeaveWhatPutLeavesCellByCell) {
+  const Utf8_locale utf8;
+  std::mt19937 rng(7);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 400; ++round) {
+    screen_reset();
+    for (int y = 0; y < Scr_rows; ++y)  // rows of letters and wide characters
+      put_text(pick(-2, 3), y, "ab\u65e5c\u672cd\u8a9e\u65e5ef", static_cast<uint8_t>(pick(0, 3)),
+               pick(0, 40));
+    Screen_mem cell_by_cell = Screen;
+    const int x = pick(-3, Scr_cols), y = pick(-2, Scr_rows), w = pick(0, 12);
+    const uint8_t att = static_cast<uint8_t>(pick(0, 3));
+    const uint64_t before = Screen.generation;
+    if (round % 2) {
+      const int h = pick(0, 4);
+      Screen.fill_area(x, y, w, h, ' ', att);
+      for (int r = y; r < y + h; ++r)
+        for (int c = x; c < x + w; ++c) cell_by_cell.put(c, r, ' ', att);
+    } else {
+      const char text[] = "xyz ab!qrstuvw";
+      Screen.put_bytes(x, y, text, w, att);
+      for (int i = 0; i < w; ++i) cell_by_cell.put(x + i, y, static_cast<uint8_t>(text[i]), att);
+    }
+    ASSERT_EQ(Screen.cells, cell_by_cell.cells) << "round " << round;
+    EXPECT_EQ(Screen.generation != before, cell_by_cell.generation != before) << "round " << round;
+  }
 }
 
 }  // namespace
