@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -116,7 +117,12 @@ void convert_run(Run& r) {
 class Converter_pool {
  public:
   explicit Converter_pool(int threads) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    try {
+      for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: those that started share the runs, and with none the writer makes
+      // each run's text itself.
+    }
   }
   ~Converter_pool() {
     {
@@ -140,6 +146,10 @@ class Converter_pool {
   }
   // Waits until run q's text is made.
   void wait_converted(int64_t q) {
+    if (threads_.empty()) {
+      convert_run(slot(q));
+      return;
+    }
     std::unique_lock<std::mutex> l(m_);
     done_cv_.wait(l, [&] { return converted_[static_cast<size_t>(q % Slots)] == q + 1; });
   }

@@ -16,6 +16,7 @@
 #include "platform/kit/keys.h"
 #include "platform/kit/message_line.h"
 #include "tests/support/golden.h"
+#include "tests/support/thread_faults.h"
 
 namespace bt::test {
 namespace {
@@ -292,6 +293,26 @@ TEST_F(Commands, ThreadsSharingALongSearchFindTheFirstMatch) {
       EXPECT_EQ(hit->offset, c.want->offset);
       EXPECT_EQ(hit->wrapped, c.want->wrapped);
     }
+  }
+}
+
+// Where the system has no thread to give, the search goes on with the workers that started, or
+// alone, and finds the same.
+TEST_F(Commands, ASearchWhoseThreadsCannotStartFindsTheSame) {
+  make_windows();
+  Whole = true;
+  const Threads_kept kept;
+  const std::string needle = "\xCA\xFE\xBA\xBE";
+  constexpr uint64_t Size = 40 << 20, At = 1 + Find_chunk + 9 * Find_stripe + 5;
+  load_and_show(sparse_with(dir_, Size, {At + 3 * Find_stripe, At}, needle));
+  Find_threads = 3;
+  for (const int started : {1, 0}) {
+    SCOPED_TRACE("workers started: " + std::to_string(started));
+    const Threads_refused refused(started);
+    const auto hit = find_bytes(&Editor, needle, 0);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->offset, At);
+    EXPECT_FALSE(hit->wrapped);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "output/export.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams/file_faults.h"
+#include "tests/support/thread_faults.h"
 
 namespace bt::test {
 namespace {
@@ -52,6 +53,23 @@ TEST_F(Export_whole, LinesAcrossRunsAndTrimsAsTheViewerLeftThem) {
   EXPECT_EQ(dump, expected(Editor.lines));
   EXPECT_NE(dump.find("\r\n20,20,20,20,20,20,20,20,20,20,20,20,20\r\n"), std::string::npos);
   EXPECT_NE(dump.find("\r\n1A,"), std::string::npos) << "the byte 26 did not end the dump";
+}
+
+// Where the system has no thread to give, the export goes on with the converters that started,
+// or makes every run's text itself.
+TEST_F(Export_whole, ConvertersThatCannotStartLeaveTheirShareToTheRest) {
+  std::string data;
+  for (int i = 0; i < 13 * 50000; ++i) data.push_back(static_cast<char>('a' + i % 23));
+  load(dir_.file("in.bin", data));
+  for (const int started : {1, 0}) {
+    SCOPED_TRACE("converters started: " + std::to_string(started));
+    std::string message;
+    {
+      const Threads_refused refused(started);
+      ASSERT_EQ(write_file(&Editor, message), 1);
+    }
+    EXPECT_EQ(read_bytes(dir_.path + "/in.HEX"), expected(Editor.lines));
+  }
 }
 
 TEST_F(Export_whole, AFileThatShrankIsSavedAsFarAsItsBytesGo) {
