@@ -183,7 +183,8 @@ std::string param(const std::string& cap, int p1, int p2) {
   }
   std::string out;
   std::array<int, 9> p{p1, p2};
-  std::array<int, 26> dynamic{}, fixed{};
+  std::array<int, 26> dynamic{};
+  static std::array<int, 26> fixed{};  // the static variables keep their values from call to call
   bool incremented = false;
   Param_machine m;
   const std::string_view s = cap;

@@ -52,6 +52,17 @@ TEST(Terminfo, ParamWritesWhatTheTerminalLibraryWrites) {
         ASSERT_EQ(param(form, p1, p2), library(form, p1, p2)) << form << " " << p1 << "," << p2;
 }
 
+// %P and %g name dynamic variables in lower case, which each call begins without, and static ones
+// in capitals, which keep their values from one call to the next.
+TEST(Terminfo, StaticVariablesOutliveTheCallThatSetsThem) {
+  for (int p1 : P1s) {
+    for (const std::string set : {"%p1%PZ%p1%Pz", "%p1%{2}%*%PA"})
+      ASSERT_EQ(param(set, p1, 0), library(set, p1, 0));
+    for (const std::string get : {"%gZ%d,%gz%d", "%gA%d"})
+      ASSERT_EQ(param(get, 1, 2), library(get, 1, 2)) << get << " after " << p1;
+  }
+}
+
 TEST(Terminfo, ParamWritesWhatTheLibraryWritesForEveryDescriptionOnTheSystem) {
   std::set<std::string> names;
   for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
