@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 // The C library's view of the processor (its header does not build as C++ under clang).
@@ -18,6 +17,7 @@
 #endif
 
 #include "platform/files/files.h"
+#include "platform/process/threads.h"
 
 namespace bt {
 
@@ -190,12 +190,8 @@ class Striped_search {
   Striped_search(const Shared_reader& file, const std::string& needle, Rare_pair rare, uint64_t lo,
                  uint64_t hi, int threads)
       : file_(file), needle_(needle), rare_(rare), lo_(lo), hi_(hi), stripes_((hi - lo) / Stripe + 1) {
-    try {
-      for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: those that started share the stripes. The caller searches alone if
-      // none did.
-    }
+    // Those that started share the stripes; the caller searches alone if none did.
+    start_threads(threads_, threads, [this] { work(); });
   }
   ~Striped_search() {
     {

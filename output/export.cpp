@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/kit/message_line.h"
 #include "platform/kit/progress.h"
+#include "platform/process/threads.h"
 
 namespace bt {
 
@@ -117,12 +117,8 @@ void convert_run(Run& r) {
 class Converter_pool {
  public:
   explicit Converter_pool(int threads) {
-    try {
-      for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: those that started share the runs, and with none the writer makes
-      // each run's text itself.
-    }
+    // Those that started share the runs; with none the writer makes each run's text itself.
+    start_threads(threads_, threads, [this] { work(); });
   }
   ~Converter_pool() {
     {

@@ -2,9 +2,7 @@
 #include "platform/kit/screen.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -72,25 +70,8 @@ void Screen_mem::fill_area(int x, int y, int w, int h, uint8_t ch, uint8_t att) 
   const int x0 = std::max(x, 0), x1 = std::min(x + w, Scr_cols);
   const int y0 = std::max(y, 0), y1 = std::min(y + h, Scr_rows);
   bool changed = false;
-  for (int r = y0; r < y1; ++r) {
-    // Wide characters split first (none are on most rows): what that blanks inside the area is
-    // written over next, as cell by cell.
-    for (int c = x0; c < x1; ++c)
-      if (at(c, r).text) split(c, r);
-    // Compared and written as whole words: the loop the compiler makes of the fields takes
-    // twice the instructions.
-    static_assert(sizeof(Cell) == sizeof(uint32_t) && std::is_trivially_copyable_v<Cell>);
-    const Cell blank{ch, att, 0};
-    uint32_t want = 0;
-    std::memcpy(&want, &blank, sizeof want);
-    auto* row = reinterpret_cast<unsigned char*>(&at(0, r));
-    for (int c = x0; c < x1; ++c) {
-      uint32_t had = 0;
-      std::memcpy(&had, row + static_cast<size_t>(c) * sizeof(Cell), sizeof had);
-      changed |= had != want;
-      std::memcpy(row + static_cast<size_t>(c) * sizeof(Cell), &want, sizeof want);
-    }
-  }
+  for (int r = y0; r < y1; ++r)
+    for (int c = x0; c < x1; ++c) changed |= write_plain(c, r, ch, att);
   if (changed) ++generation;
 }
 
